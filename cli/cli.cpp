@@ -1,0 +1,242 @@
+#include "cli/cli.h"
+
+#include "connection/connection.h"
+#include "core/form_state.h"
+#include "core/front_end.h"
+#include "core/message_log.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <unistd.h>
+
+namespace zr45::cli {
+
+namespace {
+
+std::vector<Action>& registry()
+{
+    static std::vector<Action> all;
+    return all;
+}
+
+enum class Answer { Ask, Yes, No };
+
+// Message boxes and questions on standard error, the progress bar there too
+// when it is a terminal.
+class CliFrontEnd final : public FrontEnd {
+public:
+    explicit CliFrontEnd(Answer answer) : answer_(answer) {}
+
+    void message_box(const std::string& text) override
+    {
+        std::fprintf(stderr, "%s\n", text.c_str());
+        std::fflush(stderr);
+    }
+
+    bool ask_yes_no(const std::string& question) override
+    {
+        clear_progress();
+        bool yes = answer_ == Answer::Yes;
+        if (answer_ == Answer::Ask) {
+            std::fprintf(stderr, "%s [y/N] ", question.c_str());
+            std::fflush(stderr);
+            std::string reply;
+            std::getline(std::cin, reply);
+            yes = !reply.empty() && (reply[0] == 'y' || reply[0] == 'Y');
+        }
+        std::fprintf(stderr, "%s -> %s\n", question.c_str(), yes ? "Yes" : "No");
+        std::fflush(stderr);
+        return yes;
+    }
+
+    void set_busy(bool) override {}
+
+    void set_progress(long position, long maximum) override
+    {
+        if (!tty_)
+            return;
+        if (maximum <= 0) {
+            clear_progress();
+            return;
+        }
+        const int width = 40;
+        const long p = std::clamp(position, 0L, maximum);
+        const int filled = static_cast<int>(p * width / maximum);
+        std::fprintf(stderr, "\r[%s%s] %3ld%%", std::string(static_cast<size_t>(filled), '#').c_str(),
+                     std::string(static_cast<size_t>(width - filled), ' ').c_str(), p * 100 / maximum);
+        std::fflush(stderr);
+        drawn_ = true;
+    }
+
+    std::optional<std::string> choose_open_file(const std::string&, const std::string&) override
+    {
+        auto f = next_file;
+        next_file.reset();
+        return f;
+    }
+
+    bool open_with_desktop(const std::string& target) override
+    {
+        std::fprintf(stderr, "open %s\n", target.c_str());
+        return false;
+    }
+
+    std::optional<std::string> next_file;
+
+private:
+    void clear_progress()
+    {
+        if (drawn_) {
+            std::fprintf(stderr, "\r%*s\r", 48, "");
+            drawn_ = false;
+        }
+    }
+
+    Answer answer_;
+    bool tty_ = ::isatty(STDERR_FILENO) != 0;
+    bool drawn_ = false;
+};
+
+CliFrontEnd* cli_front_end = nullptr;
+
+std::string usage()
+{
+    std::string u =
+        "usage: zr45 [GLOBAL OPTIONS] ACTION [ARGS] [ACTION [ARGS] ...]\n"
+        "\n"
+        "Global options:\n"
+        "  -p, --port PORT   the serial port (a device path such as /dev/ttyACM0)\n"
+        "  -y, --yes         answer Yes to every question\n"
+        "  -n, --no          answer No to every question (the answer when standard input is not a terminal)\n"
+        "  -C, --dir DIR     take relative file names and write output files there\n"
+        "  -h, --help        this text\n"
+        "      --version     the program's version\n"
+        "\n"
+        "Actions:\n";
+    std::vector<Action> sorted = registry();
+    std::sort(sorted.begin(), sorted.end(), [](const Action& a, const Action& b) { return a.order < b.order; });
+    for (const Action& a : sorted) {
+        std::string head = "  " + a.name + (a.arguments.empty() ? "" : " " + a.arguments);
+        if (head.size() < 34)
+            head.resize(34, ' ');
+        else
+            head += "\n" + std::string(34, ' ');
+        u += head + a.description + "\n";
+    }
+    return u;
+}
+
+const Action* find_action(const std::string& word)
+{
+    for (const Action& a : registry())
+        if (a.name == word)
+            return &a;
+    return nullptr;
+}
+
+int usage_error(const std::string& text)
+{
+    std::fprintf(stderr, "zr45: %s\nTry 'zr45 --help'.\n", text.c_str());
+    return 2;
+}
+
+}  // namespace
+
+Registrar::Registrar(Action action) { registry().push_back(std::move(action)); }
+
+const std::vector<Action>& actions() { return registry(); }
+
+void set_next_open_file(const std::string& path)
+{
+    if (cli_front_end)
+        cli_front_end->next_file = path;
+}
+
+std::string no_arguments(const std::string& action, const std::vector<std::string>& args)
+{
+    return args.empty() ? std::string() : action + " takes no arguments: " + args.front();
+}
+
+int run(int argc, char** argv)
+{
+    std::vector<std::string> words(argv + 1, argv + argc);
+    std::optional<std::string> port;
+    std::optional<std::string> dir;
+    Answer answer = ::isatty(STDIN_FILENO) ? Answer::Ask : Answer::No;
+    size_t i = 0;
+    for (; i < words.size() && !find_action(words[i]); ++i) {
+        const std::string& w = words[i];
+        if (w == "-h" || w == "--help") {
+            std::fputs(usage().c_str(), stdout);
+            return 0;
+        }
+        if (w == "--version") {
+            std::printf("zr45 %s\n", kVersionText);
+            return 0;
+        }
+        if (w == "-y" || w == "--yes") {
+            answer = Answer::Yes;
+        } else if (w == "-n" || w == "--no") {
+            answer = Answer::No;
+        } else if ((w == "-p" || w == "--port" || w == "-C" || w == "--dir")) {
+            if (i + 1 >= words.size())
+                return usage_error(w + " needs a value");
+            (w == "-p" || w == "--port" ? port : dir) = words[++i];
+        } else {
+            return usage_error("unknown option or action: " + w);
+        }
+    }
+    if (i >= words.size())
+        return usage_error("no action given");
+
+    // Every action and its arguments are checked before anything is sent.
+    std::vector<std::pair<const Action*, std::vector<std::string>>> plan;
+    for (; i < words.size(); ++i) {
+        if (const Action* a = find_action(words[i]))
+            plan.push_back({a, {}});
+        else
+            plan.back().second.push_back(words[i]);
+    }
+    for (const auto& [action, args] : plan)
+        if (action->check)
+            if (std::string err = action->check(args); !err.empty())
+                return usage_error(err);
+
+    if (dir && ::chdir(dir->c_str()) != 0) {
+        std::fprintf(stderr, "zr45: cannot change to %s\n", dir->c_str());
+        return 1;
+    }
+    CliFrontEnd fe(answer);
+    cli_front_end = &fe;
+    set_front_end(&fe);
+    message_log().on_append = [](const std::string& line) {
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    };
+    if (port)
+        form().ComboBox_COM = *port;
+
+    int status = 0;
+    for (const auto& [action, args] : plan) {
+        if (action->talks_to_device && !connected && port) {
+            if (BitBtn_connectClick() != 0) {
+                status = 1;
+                break;
+            }
+        }
+        if (action->run(args) != 0) {
+            status = 1;
+            break;
+        }
+    }
+    if (connected)
+        BitBtn_connectClick();
+    set_front_end(nullptr);
+    cli_front_end = nullptr;
+    return status;
+}
+
+}  // namespace zr45::cli

@@ -1,0 +1,250 @@
+#include "connection/connection.h"
+
+#include "connection/identity.h"
+#include "content/settings.h"
+#include "core/form_state.h"
+#include "core/front_end.h"
+#include "core/message_log.h"
+#include "core/text.h"
+#include "link/clock.h"
+#include "link/frame.h"
+#include "link/messages.h"
+
+#include <cstdlib>
+
+namespace zr45 {
+
+bool connected = false;
+LinkSettings link_settings;
+
+namespace {
+
+constexpr long kBaudTable[kBaudPositions] = {4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600};
+
+// The pauses the device needs that do not let the window run meanwhile.
+void sleep_plain(int ms) { clock().sleep_us(static_cast<int64_t>(ms) * 1000); }
+
+void open_failure()
+{
+    front_end().set_busy(false);
+    front_end().message_box("Open COM port error!");
+    log_line("Open COM port error!");
+    log_line("Check if the GPS device is in ZRLink mode..");
+    log_line("Check if the proper com port is selected...");
+    log_line("Unplug and plug the GPS USB cable again...");
+}
+
+bool ask_ack(uint8_t id, uint16_t count)
+{
+    send_command(active_channel, id);
+    return wait_response(active_channel, msg::ACK, count) == 0;
+}
+
+void query_gps_version()
+{
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        send_command(active_channel, msg::VERSION_TEXTS);
+        if (wait_response(active_channel, msg::reply_to(msg::VERSION_TEXTS), 1500) != 0)
+            continue;
+        const VersionParts parts =
+            split_version_text(bounded_text(rx_payload() + 1, rx_payload_length() - 1, kMaxPayload));
+        pump_messages();
+        if (parts.third.find("NIL") != std::string::npos || parts.third.find("0000") != std::string::npos) {
+            // The GPS module has not reported yet: wake it and ask again.
+            ask_ack(msg::GPS_POWER_ON, 1500);
+            ask_ack(msg::GPS_VERSION_KICK, 1500);
+            continue;
+        }
+        form().Edit_log_data_gps_ver = parts.third;
+        return;
+    }
+}
+
+}  // namespace
+
+long baud_rate_at(int position)
+{
+    return position >= 0 && position < kBaudPositions ? kBaudTable[position] : 0;
+}
+
+int baud_index_of(long rate)
+{
+    for (int i = 0; i < 8; ++i)
+        if (kBaudTable[i] == rate || kBaudTable[i] == rate * 100)
+            return i;
+    return 0;
+}
+
+std::string baud_item_text(int position) { return format("%ld bps", baud_rate_at(position)); }
+
+uint8_t port_number_from_list()
+{
+    const std::string& text = form().ComboBox_COM;
+    if (text.size() < 3)
+        return 0;
+    const long n = std::strtol(text.c_str() + 3, nullptr, 10);
+    return n >= 1 && n <= 255 ? static_cast<uint8_t>(n) : 0;
+}
+
+std::string port_device_name(const std::string& port_text)
+{
+    if (port_text.find('/') != std::string::npos || port_text.find('\\') != std::string::npos)
+        return port_text;
+    const uint8_t n = port_number_from_list();
+#if defined(_WIN32)
+    return format("COM%d", n);
+#else
+    // COM1 is the first serial port, as DOS and Wine count them.
+    return n ? format("/dev/ttyS%d", n - 1) : std::string();
+#endif
+}
+
+VersionParts split_version_text(const std::string& text)
+{
+    VersionParts parts;
+    size_t i = 0;
+    while (i < text.size() && text[i] != ',' && parts.first.size() < 7)
+        parts.first.push_back(text[i++]);
+    // A text that stops early gives empty later parts rather than reading on.
+    if (i < text.size())
+        ++i;
+    for (int skipped = 0; i < text.size() && text[i] != ',' && skipped < 30; ++skipped)
+        ++i;
+    if (i < text.size() && text[i] == ',')
+        ++i;
+    parts.third = text.substr(i, 63);
+    return parts;
+}
+
+int device_sync(SerialChannel* channel)
+{
+    channel_clear(channel);
+    log_line("Detecting device...");
+    send_command(channel, msg::SYNC);
+    if (wait_response(channel, msg::ACK, 2500) == 0) {
+        log_line("Device sync OK.");
+        return 0;
+    }
+    send_command(channel, msg::SYNC);
+    if (wait_response(channel, msg::ACK, 2500) == 0) {
+        log_line("Device sync OK..");
+        return 0;
+    }
+    log_line("Device sync failed!");
+    return 5;
+}
+
+int connect_or_disconnect()
+{
+    std::string deferred;
+    const bool was_connected = connected;
+    bool synced = false;
+    FormState& f = form();
+    front_end().set_busy(true);
+    const std::string mode = format("%ld,N,8,1", baud_rate_at(f.ComboBox_COM_Baud));
+
+    if (!connected) {
+        const std::string port = port_device_name(f.ComboBox_COM);
+        active_channel = port.empty() ? nullptr : channel_open(port, mode, kChannelBufferSize, kChannelBufferSize);
+        if (!active_channel) {
+            open_failure();
+            return 1;
+        }
+        connected = true;
+        if (ask_ack(msg::ENTER_PC_LINK, 1600)) {
+            log_line("Device in MTN mode.");
+        } else if (ask_ack(msg::ENTER_PC_LINK, 1500)) {
+            log_line("Device in MTN mode..");
+        } else {
+            log_line("USB-MTN Failed !");
+            // The device never took PC-link mode: let the port go at once
+            // rather than leave a connection that is not one.
+            channel_close(active_channel);
+            active_channel = nullptr;
+            connected = false;
+            open_failure();
+            return 1;
+        }
+        sleep_plain(1500);
+
+        if (device_sync(active_channel) == 0) {
+            link_settings.port_number = port_number_from_list();
+            link_settings.baud_index = static_cast<uint8_t>(f.ComboBox_COM_Baud);
+            link_settings.port_path = f.ComboBox_COM;
+            synced = true;
+            f.Label_current_sno = "---------";
+            if (query_firmware_and_status() != 0) {
+                deferred = "Failed to query configuration";
+            } else {
+                show_identity_and_status();
+                f.caption = title_prefix + kVersionText +
+                            format(" (%09d::%s)", device_identity.serial_number, device_identity.user_name.c_str());
+                f.Label2_ver = device_identity.firmware_version;
+                f.Edit_ZR38_Ver = device_identity.firmware_version;
+                device_settings.extended = 0;
+                if (f.Label2_ver.find('G') != std::string::npos) {
+                    device_settings.extended = 1;
+                    Button_Read_ConfigClick();
+                }
+                f.Edit_log_data_gps_ver = "NIL";
+                pump_messages();
+                query_gps_version();
+                ask_ack(msg::GPS_POWER_OFF, 150);
+                f.Edit_Filename = default_log_file_name();
+                f.BitBtn_connect = "Disconnect";
+                front_end().set_busy(false);
+                log_line("Device connected ");
+                return 0;
+            }
+        }
+    }
+
+    if (connected) {
+        send_command(active_channel, msg::LEAVE_PC_LINK);
+        sleep_pumping(100);
+        channel_close(active_channel);
+        active_channel = nullptr;
+        sleep_pumping(100);
+        log_line("Device disconnected.");
+        connected = false;
+        if (!synced && !was_connected) {
+            front_end().set_busy(false);
+            front_end().message_box("Device not detected, check COM port and try again!");
+        }
+    }
+    front_end().set_busy(false);
+    if (!deferred.empty())
+        front_end().message_box(deferred);
+    return was_connected && !connected ? 0 : 1;
+}
+
+void show_connection_state(bool is_connected)
+{
+    FormState& f = form();
+    f.BitBtn_connect_enabled = true;
+    f.ComboBox_COM_enabled = !is_connected;
+    f.ComboBox_COM_Baud_enabled = false;
+    f.Button_clearlog_enabled = is_connected;
+    f.Button_Power_Off_enabled = is_connected;
+    f.Button_off_and_clear_enabled = is_connected;
+    if (is_connected) {
+        f.BitBtn_Test_enabled = true;
+        f.Button_Factory_Reset_enabled = true;
+        f.BitBtn_connect = "Disconnect";
+    } else {
+        f.BitBtn_connect = "Connect";
+    }
+}
+
+int BitBtn_connectClick()
+{
+    FormState& f = form();
+    f.BitBtn_connect_enabled = false;
+    const int status = connect_or_disconnect();
+    show_connection_state(connected);
+    sleep_plain(500);
+    f.BitBtn_connect_enabled = true;
+    return status;
+}
+
+}  // namespace zr45

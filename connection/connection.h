@@ -1,0 +1,52 @@
+#pragma once
+// Connecting to the device and disconnecting again: the only place that opens
+// and closes the serial channel.
+#include <cstdint>
+#include <string>
+
+namespace zr45 {
+
+// True while a connection stands (from the open of the port to its close).
+extern bool connected;
+
+// The port and baud position of the last connection that synchronised.
+struct LinkSettings {
+    uint8_t port_number = 0;  // the "COMn" number; 0 = none
+    uint8_t baud_index = 6;
+    std::string port_path;    // the port as typed or listed (a device path on Linux)
+};
+extern LinkSettings link_settings;
+
+constexpr int kBaudPositions = 9;
+long baud_rate_at(int position);
+int baud_index_of(long rate);
+// The items of the baud list: "4800 bps" ... "921600 bps".
+std::string baud_item_text(int position);
+
+// The number after the first three characters of the port box ("COM12" -> 12);
+// 0 when there is none or it does not fit 1..255.
+uint8_t port_number_from_list();
+// The device the port box names: a path as it stands, "COMn" as the system's
+// n-th serial port.
+std::string port_device_name(const std::string& port_text);
+
+struct VersionParts {
+    std::string first;
+    std::string third;
+};
+VersionParts split_version_text(const std::string& text);
+
+// 0 when the device answered the synchronisation, 5 when not.
+struct SerialChannel;
+int device_sync(SerialChannel* channel);
+
+// Connects when not connected, disconnects otherwise. Returns 0 when it
+// reached the state it set out for, 1 when not.
+int connect_or_disconnect();
+// The Connect/Disconnect button: the toggle, then the connected or
+// not-connected look.
+int BitBtn_connectClick();
+// The enabled states of the controls for the two looks.
+void show_connection_state(bool is_connected);
+
+}  // namespace zr45

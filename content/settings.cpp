@@ -1,0 +1,198 @@
+#include "content/settings.h"
+
+#include "core/front_end.h"
+#include "core/message_log.h"
+#include "core/text.h"
+#include "link/frame.h"
+#include "link/messages.h"
+
+namespace zr45 {
+
+DeviceSettings device_settings;
+
+namespace {
+
+std::vector<std::string> numbered(int from, int to, const char* suffix)
+{
+    std::vector<std::string> v;
+    for (int i = from; i <= to; ++i)
+        v.push_back(std::to_string(i) + suffix);
+    return v;
+}
+
+std::vector<std::string> gmt_items()
+{
+    std::vector<std::string> v;
+    for (int half = -24; half <= 26; ++half) {
+        const int a = half < 0 ? -half : half;
+        v.push_back(format("%c%02d:%02d", half < 0 ? '-' : '+', a / 2, (a % 2) * 30));
+    }
+    return v;
+}
+
+std::vector<std::string> genie_items()
+{
+    auto v = numbered(0, 63, "");
+    v[40] = "40 ";  // the device's own list has this blank
+    return v;
+}
+
+#define FIELD_BOX(field, off)                                                     \
+    [](const DeviceSettings& s) { return int(s.field) + (off); },                       \
+        [](DeviceSettings& s, int i) { s.field = static_cast<decltype(s.field)>(i - (off)); }
+
+}  // namespace
+
+const std::vector<OptionBox>& option_boxes()
+{
+    static const std::vector<OptionBox> boxes = {
+        {"ComboBox_LOG", "LOGGING", {"OFF", "1HZ", "5HZ", "SMART"}, &FormState::ComboBox_LOG, false,
+         FIELD_BOX(log_mode, 0)},
+        {"ComboBox_MIN_SPEED", "MIN SPEED", numbered(0, 15, ""), &FormState::ComboBox_MIN_SPEED, false,
+         FIELD_BOX(min_speed, 0)},
+        {"ComboBox_UNIT", "UNIT", {"KM", "MI", "NM"}, &FormState::ComboBox_UNIT, false,
+         FIELD_BOX(unit, 0)},
+        {"ComboBox_utc_offset", "GMT", gmt_items(), &FormState::ComboBox_utc_offset, false,
+         FIELD_BOX(utc_offset, 24)},
+        {"ComboBox_SPEED_AVG", "SPEED AVG", numbered(1, 60, "S"), &FormState::ComboBox_SPEED_AVG, true,
+         FIELD_BOX(speed_avg, -1)},
+        {"ComboBox_SPD_GENIE", "SPD GENIE", genie_items(), &FormState::ComboBox_SPD_GENIE, true,
+         FIELD_BOX(spd_genie, 0)},
+        {"ComboBox_ACTION_SPD", "ACTION SPD", {"SPEED", "NS AVG"}, &FormState::ComboBox_ACTION_SPD, true,
+         FIELD_BOX(action_spd, 0)},
+        {"ComboBox_SPD_FONT", "SPD FONT", {"SMALL", "BIG"}, &FormState::ComboBox_SPD_FONT, true,
+         FIELD_BOX(spd_font, 0)},
+        {"ComboBox_history", "SPD HISTORY", {"OFF", "ON"}, &FormState::ComboBox_history, true,
+         FIELD_BOX(history, 0)},
+        {"ComboBox_scroll_sec", "SCROLL SEC", {"1 SEC   ", "1.5 SEC", "2 SEC", "2.5SEC"},
+         &FormState::ComboBox_scroll_sec, true, FIELD_BOX(scroll_sec, 0)},
+        {"ComboBox_BUZZER", "BUZZER", {"OFF", "ON"}, &FormState::ComboBox_BUZZER, true,
+         FIELD_BOX(buzzer, 0)},
+    };
+    return boxes;
+}
+
+std::vector<uint8_t> pack_settings(const DeviceSettings& s)
+{
+    std::vector<uint8_t> b = {
+        s.language,
+        static_cast<uint8_t>(s.utc_offset),
+        s.unit,
+        static_cast<uint8_t>((s.log_mode & 0x0F) << 4 | (s.min_speed & 0x0F)),
+    };
+    if (s.extended) {
+        b.push_back(s.spd_genie);
+        b.push_back(static_cast<uint8_t>((s.buzzer & 1) << 7 | (s.speed_avg & 0x7F)));
+        b.push_back(static_cast<uint8_t>((s.spd_font & 1) | (s.action_spd & 3) << 1 | (s.history & 1) << 4 |
+                                         (s.scroll_sec & 3) << 5));
+    }
+    return b;
+}
+
+void unpack_settings(const uint8_t* d, int length, DeviceSettings& s)
+{
+    if (length >= 1) s.language = d[0];
+    if (length >= 2) s.utc_offset = static_cast<int8_t>(d[1]);
+    if (length >= 3) s.unit = d[2];
+    if (length >= 4) {
+        s.log_mode = d[3] >> 4;
+        s.min_speed = d[3] & 0x0F;
+    }
+    if (!s.extended)
+        return;
+    if (length >= 5) s.spd_genie = d[4];
+    if (length >= 6) {
+        s.speed_avg = d[5] & 0x7F;
+        s.buzzer = d[5] >> 7;
+    }
+    if (length >= 7) {
+        s.spd_font = d[6] & 1;
+        s.action_spd = (d[6] >> 1) & 3;
+        s.history = (d[6] >> 4) & 1;
+        s.scroll_sec = (d[6] >> 5) & 3;
+    }
+}
+
+void settings_to_boxes(const DeviceSettings& s, FormState& f)
+{
+    for (const OptionBox& box : option_boxes()) {
+        const int i = box.to_index(s);
+        f.*box.index = i >= 0 && i < static_cast<int>(box.items.size()) ? i : -1;
+    }
+    f.RadioGroup_lang = s.language <= 9 ? s.language : -1;
+    f.RadioGroup_unit = s.unit <= 2 ? s.unit : -1;
+}
+
+void boxes_to_settings(const FormState& f, DeviceSettings& s)
+{
+    for (const OptionBox& box : option_boxes()) {
+        if (box.extended && !s.extended)
+            continue;
+        const int i = f.*box.index;
+        // A box without a selection sends the device's own value back rather
+        // than -1, which the packing would smear over the neighbouring fields.
+        if (i >= 0 && i < static_cast<int>(box.items.size()))
+            box.from_index(s, i);
+    }
+}
+
+int Button_Read_ConfigClick()
+{
+    if (!active_channel) {
+        front_end().message_box("Com port not open Error!");
+        return 1;
+    }
+    channel_clear(active_channel);
+    send_command(active_channel, msg::READ_SETTINGS);
+    if (wait_response(active_channel, msg::reply_to(msg::READ_SETTINGS), 2000) != 0) {
+        front_end().message_box("Settings read failed!");
+        return 1;
+    }
+    unpack_settings(rx_payload() + 1, rx_payload_length() - 1, device_settings);
+    settings_to_boxes(device_settings, form());
+    log_line("Settings read successfully.");
+    return 0;
+}
+
+int Button_Set_languageClick()
+{
+    if (!active_channel) {
+        front_end().message_box(" Com port not open Error!");
+        return 1;
+    }
+    boxes_to_settings(form(), device_settings);
+    const std::vector<uint8_t> bytes = pack_settings(device_settings);
+    channel_clear(active_channel);
+    send_message(active_channel, msg::WRITE_SETTINGS, bytes.data(), static_cast<int>(bytes.size()));
+    if (wait_response(active_channel, msg::ACK, 2000) != 0) {
+        front_end().message_box("Settings updated failed!");
+        return 1;
+    }
+    log_line("Settings updated successfully.");
+    return 0;
+}
+
+int Button_Factory_ResetClick()
+{
+    if (!active_channel) {
+        front_end().message_box("Com port not open Error!");
+        return 1;
+    }
+    form().Button_Factory_Reset_enabled = false;
+    front_end().set_busy(true);
+    channel_clear(active_channel);
+    send_command(active_channel, msg::FACTORY_RESET);
+    const bool ok = wait_response(active_channel, msg::ACK, 5000) == 0;
+    if (ok) {
+        front_end().message_box("Settings reset successfully.");
+        log_line("Settings reset successfully.");
+    } else {
+        front_end().message_box("Factory reset failed,");
+    }
+    const int read = Button_Read_ConfigClick();
+    form().Button_Factory_Reset_enabled = true;
+    front_end().set_busy(false);
+    return ok && read == 0 ? 0 : 1;
+}
+
+}  // namespace zr45

@@ -1,0 +1,80 @@
+#pragma once
+// The window's control values that operations read and write, one field per
+// control, named after it. The window binds its widgets to these fields; the
+// command line sets them from its arguments; tests set and read them directly.
+#include <string>
+#include <vector>
+
+namespace zr45 {
+
+struct FormState {
+    std::string caption;  // the window caption
+
+    // "Connection"
+    std::string ComboBox_COM = "COM1";         // the port box's text
+    std::vector<std::string> ComboBox_COM_items;
+    int ComboBox_COM_Baud = 8;                 // selected position of the baud list
+    std::string BitBtn_connect = "Connect ";   // caption
+
+    // "Settings": device info and user name
+    std::string Edit_ZR38_Ver;
+    std::string Edit_log_data_gps_ver;
+    std::string Label_current_sno = "999999999";
+    std::string Label2_ver;
+    std::string Edit_username;
+
+    // "Settings": options (selected item index; -1 = no selection)
+    int ComboBox_LOG = 0;
+    int ComboBox_MIN_SPEED = 0;
+    int ComboBox_UNIT = 0;
+    int ComboBox_utc_offset = 24;
+    int ComboBox_SPEED_AVG = 9;
+    int ComboBox_SPD_GENIE = 0;
+    int ComboBox_ACTION_SPD = 0;
+    int ComboBox_SPD_FONT = 0;
+    int ComboBox_history = 0;
+    int ComboBox_scroll_sec = 0;
+    int ComboBox_BUZZER = 0;
+    int RadioGroup_lang = 0;
+    int RadioGroup_unit = 0;
+
+    // "Log Data"
+    std::string Edit_maximumpoints = "0";
+    std::string Edit_pointslogged = "0";
+    bool CheckBox_auto_log_clear_after_download = false;
+    bool CheckBox_sbp_header = true;
+    bool CheckBox_Google_Earth_View = false;
+    bool CheckBox_PLT = false;
+    bool CheckBox_CSV = false;
+    bool CheckBox_KML = false;
+    bool CheckBox_GPX = true;
+    bool CheckBox_splite_track = true;
+    std::string Label_convert_statistic;
+    std::string Edit_Filename;
+
+    // "Browse"
+    std::string Edit_StringGrid;
+
+    // Enabled states that the connected and not-connected looks change
+    bool BitBtn_connect_enabled = true;
+    bool ComboBox_COM_enabled = true;
+    bool ComboBox_COM_Baud_enabled = false;
+    bool Button_clearlog_enabled = true;
+    bool Button_Power_Off_enabled = false;
+    bool Button_off_and_clear_enabled = false;
+    bool BitBtn_Test_enabled = true;
+    bool Button_Factory_Reset_enabled = true;
+
+    // Outside the visible area
+    std::vector<std::string> Memo1;
+    std::string OpenDialog1_file_name;  // the name the log-file open dialog starts with
+};
+
+// The first part of the window caption, and the program's version text.
+extern std::string title_prefix;
+constexpr const char* kVersionText = "V1.1B1021B";
+
+// The process's form state.
+FormState& form();
+
+}  // namespace zr45

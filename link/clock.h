@@ -1,0 +1,38 @@
+#pragma once
+// Time for the protocol's waits. Every wait, pause and poll reads this clock, so
+// tests can swap in a fake one and run a 2-second time-out in microseconds.
+#include <cstdint>
+
+namespace zr45 {
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Monotonic time in microseconds from an arbitrary start.
+    virtual int64_t now_us() = 0;
+    virtual void sleep_us(int64_t us) = 0;
+};
+
+// The steady clock of the machine, sleeping for real.
+class SystemClock final : public Clock {
+public:
+    int64_t now_us() override;
+    void sleep_us(int64_t us) override;
+};
+
+// Time that moves only when someone sleeps or advances it.
+class FakeClock final : public Clock {
+public:
+    int64_t now_us() override { return now_; }
+    void sleep_us(int64_t us) override { now_ += us > 0 ? us : 0; }
+    void advance_us(int64_t us) { sleep_us(us); }
+
+private:
+    int64_t now_ = 0;
+};
+
+// The clock every wait uses; the system clock unless a test set another.
+Clock& clock();
+void set_clock(Clock* c);  // nullptr restores the system clock
+
+}  // namespace zr45

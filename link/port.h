@@ -1,0 +1,35 @@
+#pragma once
+// What the serial channel needs from a port: a read that waits about a
+// millisecond for bytes and returns what has arrived, a bounded write, and a
+// close that puts the port back as it was found. The real port is a tty; tests
+// and the simulator join the channel to a device model through MemoryPort.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace zr45 {
+
+class Port {
+public:
+    virtual ~Port() = default;
+    // Waits up to about 1 ms for input and returns the number of bytes read
+    // (0 when nothing arrived or the port failed).
+    virtual int read(uint8_t* buf, int max) = 0;
+    // Writes all bytes or gives up after count + 10 ms; true when all went out.
+    virtual bool write(const uint8_t* data, int count) = 0;
+    // Drops pending input, restores the settings found at open and closes.
+    virtual void close() = 0;
+};
+
+// Opens a port by name at the given bit rate (8N1); nullptr when it cannot be
+// opened (absent, or held by another process).
+using PortOpener = std::function<std::unique_ptr<Port>(const std::string& name, long baud)>;
+
+// The platform's serial port (on Linux a tty device path).
+std::unique_ptr<Port> open_serial_port(const std::string& name, long baud);
+
+// The opener channel_open uses: open_serial_port unless a test set another.
+PortOpener& port_opener();
+
+}  // namespace zr45

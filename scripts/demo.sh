@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# The main job against a simulated device: builds, starts zr45sim on a
+# pseudo-terminal and runs the command line against it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+
+sim_out=$(mktemp)
+./build/zr45sim --firmware "V1.2G" >"$sim_out" &
+sim_pid=$!
+trap 'kill $sim_pid 2>/dev/null || true; rm -f "$sim_out"' EXIT
+for _ in $(seq 50); do [ -s "$sim_out" ] && break; sleep 0.1; done
+port=$(head -n1 "$sim_out")
+echo "Simulated ZR45 on $port"
+
+work=${ZR45_DEMO_DIR:-$PWD/demo-output}
+mkdir -p "$work"
+./build/zr45 --port "$port" --dir "$work" connect settings disconnect

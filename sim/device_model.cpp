@@ -1,0 +1,90 @@
+#include "sim/device_model.h"
+
+#include <algorithm>
+
+namespace zr45::sim {
+
+std::vector<uint8_t> factory_settings() { return {0, 0, 0, 0x10, 0, 10, 0}; }
+
+DeviceModel::DeviceModel() : record_(kRxFrameSize, 0)
+{
+    install_identity_handlers(*this);
+    install_settings_handlers(*this);
+}
+
+void DeviceModel::receive(const uint8_t* data, size_t count, int64_t now_us)
+{
+    now_ = std::max(now_, now_us);
+    for (size_t i = 0; i < count; ++i) {
+        if (!parser_.feed(data[i], record_.data()))
+            continue;
+        const int len = record_[2] | record_[3] << 8;
+        handle(std::vector<uint8_t>(record_.begin() + 4, record_.begin() + 4 + len));
+    }
+}
+
+void DeviceModel::handle(const std::vector<uint8_t>& payload)
+{
+    requests.push_back(payload);
+    if (on_request)
+        on_request(payload);
+    const int key = request_key(payload[0], payload.size() > 1 ? payload[1] : 0);
+    const int seen = ++request_count[key];
+    if (faults.silent || faults.no_answer.count(key))
+        return;
+    if (key == 0x1F && seen <= faults.ignore_pc_link)
+        return;
+    auto h = handlers_.find(key);
+    if (h != handlers_.end())
+        h->second(*this, payload);
+}
+
+void DeviceModel::send_raw(const std::vector<uint8_t>& bytes, int64_t extra_delay_us)
+{
+    const int64_t start = std::max(now_ + reaction_us + extra_delay_us, line_free_us_);
+    out_.push_back(Chunk{start, bytes});
+    line_free_us_ = start + line_us(bytes.size());
+}
+
+void DeviceModel::reply(uint8_t id, const std::vector<uint8_t>& data, int64_t extra_delay_us)
+{
+    if (faults.noise)
+        send_raw({0x55, 0xA0, 0x13, 0xB0, 0x00}, extra_delay_us);
+    std::vector<uint8_t> frame(data.size() + 9);
+    build_frame(id, data.data(), static_cast<int>(data.size()), frame.data(), false);
+    send_raw(frame, faults.noise ? 0 : extra_delay_us);
+}
+
+size_t DeviceModel::take_output(int64_t now_us, uint8_t* out, size_t max)
+{
+    now_ = std::max(now_, now_us);
+    size_t n = 0;
+    while (n < max && !out_.empty()) {
+        Chunk& c = out_.front();
+        if (c.start_us > now_)
+            break;
+        size_t ready = c.bytes.size();
+        if (pace_bytes_per_s > 0)
+            ready = std::min(ready, static_cast<size_t>(double(now_ - c.start_us) * pace_bytes_per_s / 1e6) + 1);
+        const size_t take = std::min(max - n, ready - std::min(ready, c.pos));
+        std::copy_n(c.bytes.begin() + static_cast<long>(c.pos), take, out + n);
+        c.pos += take;
+        n += take;
+        if (c.pos < c.bytes.size())
+            break;
+        out_.pop_front();
+    }
+    return n;
+}
+
+int64_t DeviceModel::next_output_us() const
+{
+    if (out_.empty())
+        return -1;
+    const Chunk& c = out_.front();
+    if (pace_bytes_per_s <= 0)
+        return c.start_us;
+    return c.start_us + line_us(c.pos);
+}
+
+}  // namespace zr45::sim

@@ -1,0 +1,128 @@
+#include "sim/options.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace zr45::sim {
+
+namespace {
+
+bool parse_long(const std::string& s, long& out)
+{
+    char* end = nullptr;
+    out = std::strtol(s.c_str(), &end, 0);
+    return !s.empty() && end && *end == '\0';
+}
+
+// "4B" or "05:06" (hex id, optional hex sub-code).
+bool parse_key(const std::string& s, int& key)
+{
+    const auto colon = s.find(':');
+    char* end = nullptr;
+    const long id = std::strtol(s.substr(0, colon).c_str(), &end, 16);
+    if (!end || *end || id < 0 || id > 255)
+        return false;
+    long sub = 0;
+    if (colon != std::string::npos) {
+        sub = std::strtol(s.substr(colon + 1).c_str(), &end, 16);
+        if (!end || *end || sub < 0 || sub > 255)
+            return false;
+    }
+    key = request_key(static_cast<uint8_t>(id), static_cast<uint8_t>(sub));
+    return true;
+}
+
+}  // namespace
+
+std::string usage_text()
+{
+    return "usage: zr45sim [OPTIONS]\n"
+           "Serves a simulated ZR45 on a pseudo-terminal; prints the port path first.\n"
+           "  --firmware TEXT      firmware version text (a capital G: extended settings)\n"
+           "  --gps-version TEXT   the GPS module's version text\n"
+           "  --gps-nil N          the first N version answers report NIL\n"
+           "  --user NAME          user name\n"
+           "  --serial N           serial number\n"
+           "  --points N           records in the log\n"
+           "  --memory BYTES       size of the log memory\n"
+           "  --settings HEX       the settings bytes S0..S6 (14 hex digits)\n"
+           "  --extended           answer the seven extended settings bytes\n"
+           "  --silent             answer nothing\n"
+           "  --ignore-pc-link N   leave the first N 0x1F requests unanswered\n"
+           "  --no-answer ID[:SUB] never answer this request (hex), repeatable\n"
+           "  --noise              stray bytes before every answer\n"
+           "  --trace FILE         write each request payload received, in hex, a line each\n"
+           "  --pace BAUD          put answers on the line at this bit rate (10 bits a byte)\n";
+}
+
+std::string apply_options(const std::vector<std::string>& args, DeviceModel& m)
+{
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size())
+                return false;
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        long n = 0;
+        int key = 0;
+        if (a == "--extended") {
+            m.state.extended_settings = true;
+        } else if (a == "--silent") {
+            m.faults.silent = true;
+        } else if (a == "--noise") {
+            m.faults.noise = true;
+        } else if (a == "--firmware" && value(v)) {
+            m.state.firmware = v;
+            if (v.find('G') != std::string::npos)
+                m.state.extended_settings = true;
+        } else if (a == "--gps-version" && value(v)) {
+            m.state.gps_version = v;
+        } else if (a == "--user" && value(v)) {
+            m.state.user_name = v;
+        } else if (a == "--gps-nil" && value(v) && parse_long(v, n)) {
+            m.state.gps_nil_answers = static_cast<int>(n);
+        } else if (a == "--serial" && value(v) && parse_long(v, n)) {
+            m.state.serial_number = static_cast<int32_t>(n);
+        } else if (a == "--points" && value(v) && parse_long(v, n)) {
+            m.state.log_points = static_cast<int32_t>(n);
+        } else if (a == "--memory" && value(v) && parse_long(v, n)) {
+            m.state.log_memory_bytes = static_cast<uint32_t>(n);
+        } else if (a == "--ignore-pc-link" && value(v) && parse_long(v, n)) {
+            m.faults.ignore_pc_link = static_cast<int>(n);
+        } else if (a == "--no-answer" && value(v) && parse_key(v, key)) {
+            m.faults.no_answer.insert(key);
+        } else if (a == "--trace" && value(v)) {
+            auto file = std::shared_ptr<std::FILE>(std::fopen(v.c_str(), "w"), [](std::FILE* f) {
+                if (f)
+                    std::fclose(f);
+            });
+            if (!file)
+                return "zr45sim: cannot write " + v;
+            m.on_request = [file](const std::vector<uint8_t>& p) {
+                for (size_t k = 0; k < p.size(); ++k)
+                    std::fprintf(file.get(), k ? " %02X" : "%02X", p[k]);
+                std::fputc('\n', file.get());
+                std::fflush(file.get());
+            };
+        } else if (a == "--settings" && value(v) && v.size() == 14) {
+            for (size_t k = 0; k < 7; ++k) {
+                char* end = nullptr;
+                const std::string byte = v.substr(2 * k, 2);
+                m.state.settings[k] = static_cast<uint8_t>(std::strtol(byte.c_str(), &end, 16));
+                if (*end)
+                    return "zr45sim: bad settings bytes: " + v;
+            }
+        } else if (a == "--pace" && value(v) && parse_long(v, n) && n > 0) {
+            m.pace_bytes_per_s = static_cast<double>(n) / 10.0;
+        } else {
+            return "zr45sim: bad option: " + a;
+        }
+    }
+    return {};
+}
+
+}  // namespace zr45::sim

@@ -1,0 +1,15 @@
+#pragma once
+// The zr45sim command line: who the device is and which faults it has.
+#include "sim/device_model.h"
+
+#include <string>
+#include <vector>
+
+namespace zr45::sim {
+
+// Applies the options to the model; returns an error text, empty when all
+// options were understood.
+std::string apply_options(const std::vector<std::string>& args, DeviceModel& model);
+std::string usage_text();
+
+}  // namespace zr45::sim

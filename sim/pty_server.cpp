@@ -1,0 +1,87 @@
+#include "sim/pty_server.h"
+
+#include "link/clock.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+namespace zr45::sim {
+
+PtyServer::~PtyServer() { unplug(); }
+
+std::string PtyServer::open()
+{
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
+        return {};
+    const char* name = ::ptsname(master_);
+    if (!name)
+        return {};
+    std::string path = name;
+    slave_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave_ >= 0) {
+        // Raw from the start, so nothing the PC sends is echoed or translated
+        // even before it sets the line up.
+        termios t{};
+        if (::tcgetattr(slave_, &t) == 0) {
+            ::cfmakeraw(&t);
+            ::tcsetattr(slave_, TCSANOW, &t);
+        }
+    }
+    return path;
+}
+
+void PtyServer::unplug()
+{
+    if (slave_ >= 0)
+        ::close(slave_);
+    if (master_ >= 0)
+        ::close(master_);
+    slave_ = master_ = -1;
+}
+
+void PtyServer::serve(const std::atomic<bool>& stop)
+{
+    Clock& clk = clock();
+    std::vector<uint8_t> in(4096);
+    std::vector<uint8_t> pending;
+    size_t pending_pos = 0;
+    while (!stop && master_ >= 0) {
+        const int64_t now = clk.now_us();
+        int timeout_ms = 50;
+        const int64_t due = model_.next_output_us();
+        if (pending_pos < pending.size())
+            timeout_ms = 1;
+        else if (due >= 0)
+            timeout_ms = static_cast<int>(std::max<int64_t>(0, (due - now + 999) / 1000));
+        pollfd p{master_, POLLIN, 0};
+        if (pending_pos < pending.size())
+            p.events |= POLLOUT;
+        ::poll(&p, 1, std::min(timeout_ms, 50));
+        if (p.revents & POLLIN) {
+            const ssize_t n = ::read(master_, in.data(), in.size());
+            if (n > 0)
+                model_.receive(in.data(), static_cast<size_t>(n), clk.now_us());
+        }
+        if (pending_pos >= pending.size()) {
+            pending.resize(65536);
+            pending.resize(model_.take_output(clk.now_us(), pending.data(), pending.size()));
+            pending_pos = 0;
+        }
+        while (pending_pos < pending.size()) {
+            const ssize_t n = ::write(master_, pending.data() + pending_pos, pending.size() - pending_pos);
+            if (n <= 0)
+                break;
+            pending_pos += static_cast<size_t>(n);
+        }
+        if (model_.unplug_requested())
+            unplug();
+    }
+}
+
+}  // namespace zr45::sim

@@ -1,0 +1,43 @@
+#pragma once
+// Runs zr45sim on a pseudo-terminal and the zr45 program against it, the way
+// a user or a script would, and captures what zr45 printed.
+#include <string>
+#include <vector>
+
+namespace zr45::e2e {
+
+struct RunResult {
+    int status = -1;  // exit status, or -1 when it did not end in time
+    std::string out;  // standard output: the message log
+    std::string err;  // standard error: boxes and questions
+    std::vector<std::string> out_lines() const;
+};
+
+class Simulator {
+public:
+    explicit Simulator(const std::vector<std::string>& args = {});
+    ~Simulator();
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+    const std::string& port() const { return port_; }
+    void stop();
+
+private:
+    int pid_ = -1;
+    std::string port_;
+};
+
+// Runs a program with args; optional working directory; times out after
+// timeout_s seconds (the run is then killed and status is -1).
+RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& workdir = {}, int timeout_s = 60);
+
+inline RunResult run_zr45(const std::vector<std::string>& args, const std::string& workdir = {})
+{
+    return run_program(ZR45_BIN, args, workdir);
+}
+
+// A fresh empty directory under the system's temporary folder.
+std::string make_temp_dir();
+
+}  // namespace zr45::e2e
