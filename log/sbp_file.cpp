@@ -1,0 +1,170 @@
+#include "log/sbp_file.h"
+
+#include "connection/identity.h"
+#include "content/settings.h"
+#include "core/text.h"
+#include "link/frame.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <new>
+
+namespace zr45 {
+
+SbpHeader sbp_header;
+
+SbpRecord decode_sbp_record(const uint8_t* p)
+{
+    SbpRecord r;
+    r.hdop = p[0];
+    r.svid_count = p[1];
+    r.msec = get_u16le(p + 2);
+    r.utc = get_u32le(p + 4);
+    r.svid_list = get_u32le(p + 8);
+    r.lat = static_cast<int32_t>(get_u32le(p + 12));
+    r.lon = static_cast<int32_t>(get_u32le(p + 16));
+    r.alt = static_cast<int32_t>(get_u32le(p + 20));
+    r.sog = get_u16le(p + 24);
+    r.cog = get_u16le(p + 26);
+    r.climb_rate = static_cast<int16_t>(get_u16le(p + 28));
+    r.ee_vel = p[30];
+    r.ee_cr = p[31];
+    return r;
+}
+
+void encode_sbp_record(const SbpRecord& r, uint8_t* p)
+{
+    p[0] = r.hdop;
+    p[1] = r.svid_count;
+    put_u16le(p + 2, r.msec);
+    put_u32le(p + 4, r.utc);
+    put_u32le(p + 8, r.svid_list);
+    put_u32le(p + 12, static_cast<uint32_t>(r.lat));
+    put_u32le(p + 16, static_cast<uint32_t>(r.lon));
+    put_u32le(p + 20, static_cast<uint32_t>(r.alt));
+    put_u16le(p + 24, r.sog);
+    put_u16le(p + 26, r.cog);
+    put_u16le(p + 28, static_cast<uint16_t>(r.climb_rate));
+    p[30] = r.ee_vel;
+    p[31] = r.ee_cr;
+}
+
+DecodedSbpTime decode_sbp_time(uint32_t p)
+{
+    DecodedSbpTime d;
+    SbpTime& t = d.time;
+    t.second = static_cast<uint8_t>(p & 63);
+    t.minute = static_cast<uint8_t>((p >> 6) & 63);
+    t.hour = static_cast<uint8_t>((p >> 12) & 31);
+    t.day = static_cast<uint8_t>((p >> 17) & 31);
+    const uint32_t v = p >> 22;
+    uint32_t year = v / 12;
+    uint32_t month = v - 12 * year;
+    if (month == 0) {
+        month = 12;
+        --year;  // V = 0 wraps the year byte to 255, as the device's own decoder does
+    }
+    t.year = static_cast<uint8_t>(year);
+    t.month = static_cast<uint8_t>(month);
+    d.status = t.second > 59 || t.minute > 59 || t.hour > 23 ? 1 : 0;
+    if (t.day > 31 || t.day == 0 || t.month == 0 || t.month > 12)
+        d.status = 2;
+    return d;
+}
+
+uint32_t encode_sbp_time(const SbpTime& t)
+{
+    const uint32_t v = uint32_t(t.year) * 12 + t.month;
+    return v << 22 | uint32_t(t.day & 31) << 17 | uint32_t(t.hour & 31) << 12 | uint32_t(t.minute & 63) << 6 |
+           uint32_t(t.second & 63);
+}
+
+std::string sbp_header_text()
+{
+    std::string text = format("%s,%09d,%d,%s", device_identity.user_name.c_str(), device_identity.serial_number,
+                              device_settings.log_mode, device_identity.firmware_version.c_str());
+    // The frame must leave room for its 11 bytes of framing in the 64; the
+    // firmware version stands last, so cutting the end keeps who and which
+    // device the log belongs to.
+    if (text.size() > kHeaderTextMax)
+        text.resize(kHeaderTextMax);
+    return text;
+}
+
+SbpHeader build_sbp_header()
+{
+    SbpHeader h;
+    h.bytes.fill(0xFF);
+    const std::string text = sbp_header_text();
+    const int n = static_cast<int>(text.size());
+    build_frame(kHeaderMessageId, reinterpret_cast<const uint8_t*>(text.data()), n, h.bytes.data() + 2, true);
+    put_u16le(h.bytes.data(), static_cast<uint16_t>(n + 9));
+    return h;
+}
+
+void CheckBox_sbp_headerClick() { sbp_header = build_sbp_header(); }
+
+bool short_header_test(const uint8_t* b, size_t length) { return length >= 4 && b[2] == 0xA0 && b[3] == 0xA2; }
+
+bool full_header_test(const uint8_t* b, size_t length)
+{
+    return length >= 7 && short_header_test(b, length) && b[6] == kHeaderMessageId;
+}
+
+RecordArea record_area(const uint8_t* bytes, size_t length, HeaderTest test)
+{
+    RecordArea a;
+    const bool header = test == HeaderTest::Full ? full_header_test(bytes, length) : short_header_test(bytes, length);
+    if (header) {
+        a.data = bytes + std::min(length, kSbpHeaderSize);
+        a.length = length > kSbpHeaderSize ? length - kSbpHeaderSize : 0;
+    } else {
+        a.data = bytes;
+        a.length = length;
+    }
+    a.count = a.length / kSbpRecordSize;
+    return a;
+}
+
+LogFileData read_log_file(const std::string& path)
+{
+    LogFileData d;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!f) {
+        d.status = 140;
+        return d;
+    }
+    // The size decides the allocation; the reads below decide the length, so a
+    // file that shrinks meanwhile still gives only what was really read.
+    long size = -1;
+    if (std::fseek(f.get(), 0, SEEK_END) == 0)
+        size = std::ftell(f.get());
+    std::rewind(f.get());
+    if (size <= 0) {
+        d.status = 2;
+        return d;
+    }
+    const size_t want = std::min(static_cast<size_t>(size), kLogFileLimit);
+    try {
+        d.bytes.resize(want);
+    } catch (const std::bad_alloc&) {
+        d.bytes = {};
+        d.status = 2;
+        return d;
+    }
+    const size_t got = std::fread(d.bytes.data(), 1, want, f.get());
+    d.bytes.resize(got);
+    d.status = got == 0 ? 2 : 0;
+    return d;
+}
+
+double degrees(int32_t e7) { return static_cast<double>(static_cast<long double>(e7) * 1e-7L); }
+
+long double knots(uint16_t sog) { return static_cast<long double>(sog) * 36 * (1.0L / 1852.0L); }
+
+int32_t feet(int32_t alt) { return static_cast<int32_t>(static_cast<double>(alt) * 0.03280839 + 0.5); }
+
+std::string nmea_metres_text(int32_t alt) { return format("%d.00", alt / 100); }
+
+}  // namespace zr45
