@@ -1,0 +1,79 @@
+#pragma once
+// The record browser's table: it holds the records themselves and formats a
+// cell only when someone asks for it (the window for the rows it shows, the
+// CSV writer row by row), so a 262,144-record log costs its 8 MiB of records
+// and not millions of strings.
+#include "log/sbp_file.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zr45 {
+
+constexpr int kBrowserColumns = 15;        // after a reset
+constexpr int kInitialBrowserColumns = 14; // before the first load
+constexpr int kLatColumn = 6;
+constexpr int kLonColumn = 7;
+
+// The heading of a column (0..14).
+const char* browser_heading(int column);
+// The text of one cell of a record row; row_number counts from 1.
+std::string record_cell(const SbpRecord& r, size_t row_number, int column);
+// One CSV line (no line end): each cell in double quotes, inner quotes doubled,
+// separated by commas.
+std::string csv_line(const std::vector<std::string>& cells);
+// The CSV line of the heading row, and of a record row, as the browser's CSV
+// export writes them.
+std::string heading_csv_row();
+std::string record_csv_row(const SbpRecord& r, size_t row_number);
+
+// The web map's address for a position in 1e-7 degrees: host, then
+// "/maps?q=LAT,LON&spn=0.05636,0.011996&t=k  " with seven-digit fractions.
+std::string map_link_for(int32_t lat, int32_t lon, const std::string& host);
+
+class BrowserModel {
+public:
+    BrowserModel();
+
+    // n record rows after the heading row; row counter and byte sum to 0.
+    // Rows that no fill reaches stay empty.
+    void reset(size_t n);
+    // Adds the bytes of n records to the byte sum, then puts them in the rows
+    // after those already filled. Returns the row counter.
+    size_t fill(const uint8_t* bytes, size_t n);
+
+    size_t rows() const { return rows_; }
+    int columns() const { return columns_; }
+    std::string cell(size_t row, int column) const;
+    // The record shown in a row, or nullptr (heading row, empty row).
+    const SbpRecord* record_at(size_t row) const;
+
+    size_t row_counter() const { return records_.size(); }
+    uint32_t byte_sum() const { return byte_sum_; }
+
+    int column_width(int column) const { return widths_[static_cast<size_t>(column)]; }
+    void set_column_width(int column, int width) { widths_[static_cast<size_t>(column)] = width; }
+
+    // Writes every row, headings first, as CSV lines ended by CR LF, replacing
+    // the file. False when the file cannot be written.
+    bool write_csv(const std::string& path) const;
+
+    // The record area length of the last file loaded (0 when reading failed).
+    size_t loaded_size = 0;
+    size_t selected_row = 0;
+    std::string map_link;
+
+private:
+    size_t rows_ = 1;
+    int columns_ = kInitialBrowserColumns;
+    bool headings_ = false;
+    std::vector<SbpRecord> records_;
+    uint32_t byte_sum_ = 0;
+    std::vector<int> widths_;
+};
+
+// The process's record browser.
+BrowserModel& record_browser();
+
+}  // namespace zr45
