@@ -49,6 +49,7 @@ struct FormState {
     bool CheckBox_KML = false;
     bool CheckBox_GPX = true;
     bool CheckBox_splite_track = true;
+    bool CheckBox_split_sbp = false;  // hidden "Split SBP": split instead of converting
     std::string Label_convert_statistic;
     std::string Edit_Filename;
 
@@ -60,6 +61,7 @@ struct FormState {
     bool ComboBox_COM_enabled = true;
     bool ComboBox_COM_Baud_enabled = false;
     bool Button_clearlog_enabled = true;
+    bool BitBtn_offline_convert_enabled = true;
     bool Button_Power_Off_enabled = false;
     bool Button_off_and_clear_enabled = false;
     bool BitBtn_Test_enabled = true;
