@@ -1,0 +1,28 @@
+#pragma once
+// The last port and baud rate, kept in the per-user settings store between
+// runs: "COM" (the port number) and "BAUD" (the rate in bit/s) as decimal
+// text, and "PATH", the port as it was typed or listed (a device path on Linux).
+#include <optional>
+#include <string>
+
+namespace zr45 {
+
+// A per-user store of named text values (QSettings in the window).
+class SettingsStore {
+public:
+    virtual ~SettingsStore() = default;
+    virtual std::optional<std::string> read(const std::string& name) = 0;
+    virtual void write(const std::string& name, const std::string& value) = 0;
+};
+
+// A stored decimal text in [0, max], or fallback for anything else.
+long stored_number(const std::optional<std::string>& text, long max, long fallback);
+
+// Sets the port box and the baud position from the store: the stored path, or
+// "COMn" for a stored port number, or else the first port of the list.
+void link_settings_load(SettingsStore& store);
+// Writes the port of this run's last synchronised connection; nothing when
+// there was none.
+void link_settings_save(SettingsStore& store);
+
+}  // namespace zr45

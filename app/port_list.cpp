@@ -1,0 +1,167 @@
+#include "app/port_list.h"
+
+#include "app/drive_detect.h"
+#include "app/udev_ports.h"
+#include "core/form_state.h"
+#include "core/front_end.h"
+#include "core/message_log.h"
+#include "core/text.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+namespace zr45 {
+
+namespace {
+
+// The table is read into fixed-size entries; longer names do not fit one.
+constexpr size_t kMaxRawNames = 256;
+constexpr size_t kMaxRawNameLength = 63;
+
+int lower(char c) { return std::tolower(static_cast<unsigned char>(c)); }
+bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+bool same_text_ignoring_case(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+}
+
+bool is_windows_name(const std::string& raw)
+{
+    return raw.size() >= 3 && lower(raw[0]) == 'c' && lower(raw[1]) == 'o' && lower(raw[2]) == 'm' &&
+           raw.find_first_of("/\\") == std::string::npos;
+}
+
+}  // namespace
+
+std::string port_text(const std::string& raw_name)
+{
+    if (!is_windows_name(raw_name))
+        return raw_name;
+    const char* p = raw_name.c_str() + 3;
+    while (*p == ' ')
+        ++p;
+    long n = 0;
+    while (is_digit(*p) && n < 100000)
+        n = n * 10 + (*p++ - '0');
+    return format("COM%3ld", n);
+}
+
+bool port_text_less(const std::string& a, const std::string& b)
+{
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (is_digit(a[i]) && is_digit(b[j])) {
+            size_t ie = i, je = j;
+            while (ie < a.size() && is_digit(a[ie]))
+                ++ie;
+            while (je < b.size() && is_digit(b[je]))
+                ++je;
+            // Compare the values: strip leading zeros, then length, then digits.
+            size_t is = i, js = j;
+            while (is + 1 < ie && a[is] == '0')
+                ++is;
+            while (js + 1 < je && b[js] == '0')
+                ++js;
+            if (ie - is != je - js)
+                return ie - is < je - js;
+            const int c = a.compare(is, ie - is, b, js, je - js);
+            if (c != 0)
+                return c < 0;
+            i = ie;
+            j = je;
+            continue;
+        }
+        if (lower(a[i]) != lower(b[j]))
+            return lower(a[i]) < lower(b[j]);
+        ++i;
+        ++j;
+    }
+    return a.size() - i < b.size() - j;
+}
+
+PortListUpdate update_port_list(const std::vector<std::string>& raw_names,
+                                const std::vector<std::string>& current_items, bool first_fill)
+{
+    PortListUpdate u;
+    size_t read = 0;
+    for (const std::string& raw : raw_names) {
+        if (read == kMaxRawNames)
+            break;
+        // A name that would not fit the table's entries is left out, not the
+        // ports after it.
+        if (raw.size() > kMaxRawNameLength)
+            continue;
+        ++read;
+        const std::string text = port_text(raw);
+        u.items.push_back(text);
+        if (first_fill || current_items.empty())
+            continue;
+        const bool known = std::any_of(current_items.begin(), current_items.end(),
+                                       [&](const std::string& item) { return same_text_ignoring_case(item, text); });
+        if (!known)
+            u.new_ports.push_back(text);
+    }
+    if (read <= current_items.size())
+        u.new_ports.clear();
+    std::stable_sort(u.items.begin(), u.items.end(), port_text_less);
+    return u;
+}
+
+PortDiscovery& port_discovery()
+{
+    static PortDiscovery d;
+    return d;
+}
+
+void rescan_ports()
+{
+    PortDiscovery& d = port_discovery();
+    const auto raw = d.source ? d.source() : system_serial_ports();
+    if (raw) {
+        FormState& f = form();
+        const PortListUpdate u = update_port_list(*raw, f.ComboBox_COM_items, d.first_fill);
+        for (const std::string& text : u.new_ports)
+            front_end().message_box("New device plugged in port " + text + "\rPlease check COM port again!");
+        f.ComboBox_COM_items = u.items;
+    }
+    d.first_fill = false;
+}
+
+void Timer1Timer()
+{
+    PortDiscovery& d = port_discovery();
+    if (d.device_changed && !d.rescanning) {
+        d.rescanning = true;
+        d.device_changed = false;
+        log_line("Device changed, com ports rescaned!!!\n");
+        rescan_ports();
+        FormState& f = form();
+        f.Memo1.insert(f.Memo1.end(), f.ComboBox_COM_items.begin(), f.ComboBox_COM_items.end());
+        d.rescanning = false;
+    }
+    d.device_changed = false;
+}
+
+void ComboBox_COMDropDown()
+{
+    PortDiscovery& d = port_discovery();
+    if (d.device_changed) {
+        rescan_ports();
+        FormState& f = form();
+        if (!f.ComboBox_COM_items.empty())
+            f.ComboBox_COM = f.ComboBox_COM_items.front();
+    }
+    d.device_changed = false;
+}
+
+void device_change(bool arrival_or_removal)
+{
+    port_discovery().device_changed = true;
+    if (arrival_or_removal)
+        detect_log_drive();
+}
+
+}  // namespace zr45

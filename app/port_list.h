@@ -1,0 +1,56 @@
+#pragma once
+// The serial port list of the port box: the texts it shows, their order, and
+// which ports are new since the last look. The system's table of ports is a
+// plain source of raw names (udev on Linux), so all of this runs without one.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zr45 {
+
+// The text the port box shows for a raw port name: "COM%3d" of the number after
+// the first three characters for a Windows name ("COM5" -> "COM  5"), a device
+// path as it stands ("/dev/ttyACM0").
+std::string port_text(const std::string& raw_name);
+
+// The list order: without regard to letter case, runs of digits by their value
+// (so ttyACM2 comes before ttyACM10, as COM  3 comes before COM 12).
+bool port_text_less(const std::string& a, const std::string& b);
+
+struct PortListUpdate {
+    std::vector<std::string> items;      // the new items of the port box, sorted
+    std::vector<std::string> new_ports;  // ports to announce, in table order
+};
+
+// The items after a rescan. A port is announced when this is not the first
+// fill, the box already had items, the table now names more ports than the box
+// had, and the port's text is not among the box's items (letter case aside).
+PortListUpdate update_port_list(const std::vector<std::string>& raw_names,
+                                const std::vector<std::string>& current_items, bool first_fill);
+
+// The system's table of ports: the raw names in table order, or nothing when
+// the table cannot be read.
+using PortSource = std::function<std::optional<std::vector<std::string>>()>;
+
+// The rescan state of the port box.
+struct PortDiscovery {
+    bool device_changed = true;
+    bool rescanning = false;
+    bool first_fill = true;
+    PortSource source;  // empty: the platform's table
+};
+PortDiscovery& port_discovery();
+
+// Rebuilds the items of the port box, keeping its text; announces new ports.
+void rescan_ports();
+// The one-second timer: after a device change, a logged rescan that also
+// lists the ports in Memo1.
+void Timer1Timer();
+// The port box's list is opened: after a device change, rescan and take the
+// first port.
+void ComboBox_COMDropDown();
+// A device arrived or left (arrival_or_removal), or changed otherwise.
+void device_change(bool arrival_or_removal);
+
+}  // namespace zr45

@@ -1,0 +1,42 @@
+// The window shell's actions that need no device: the port list and the search
+// for the device's log file on a mounted drive.
+#include "cli/cli.h"
+
+#include "app/drive_detect.h"
+#include "app/port_list.h"
+#include "app/udev_ports.h"
+#include "core/front_end.h"
+
+#include <cstdio>
+
+namespace zr45::cli {
+
+namespace {
+
+int print_ports()
+{
+    const auto raw = system_serial_ports();
+    if (!raw) {
+        front_end().message_box("The system's serial port list cannot be read.");
+        return 1;
+    }
+    for (const std::string& port : update_port_list(*raw, {}, true).items)
+        std::printf("%s\n", port.c_str());
+    std::fflush(stdout);
+    return 0;
+}
+
+const Registrar ports_action({"ports", "", "print the serial port list, one port a line", 200, false,
+                              [](const auto& args) { return no_arguments("ports", args); },
+                              [](const auto&) { return print_ports(); }});
+
+const Registrar detect_drive_action({"detect-drive", "", "look for the device's log file on a mounted USB drive", 210,
+                                     false, [](const auto& args) { return no_arguments("detect-drive", args); },
+                                     [](const auto&) {
+                                         detect_log_drive();
+                                         return 0;
+                                     }});
+
+}  // namespace
+
+}  // namespace zr45::cli

@@ -1,0 +1,358 @@
+// The window shell's logic without a window: the port list and its rescans,
+// the search for the device's drive, and the stored port and baud rate.
+#include "app/drive_detect.h"
+#include "app/link_store.h"
+#include "app/port_list.h"
+#include "unit/fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+namespace zr45 {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::RecordingFrontEnd;
+using testing::reset_process_state;
+using Names = std::vector<std::string>;
+
+TEST(PortText, FormatsWindowsNamesAndKeepsPaths)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"COM5", "COM  5"},    {"COM12", "COM 12"},   {"COM123", "COM123"},      {"COM 7", "COM  7"},
+        {"com3", "COM  3"},    {"COM", "COM  0"},     {"COMX", "COM  0"},        {"/dev/ttyACM0", "/dev/ttyACM0"},
+        {"/dev/ttyUSB10", "/dev/ttyUSB10"},
+    };
+    for (const auto& [raw, text] : cases)
+        EXPECT_EQ(port_text(raw), text) << raw;
+}
+
+TEST(PortList, SortsByNumberWithinText)
+{
+    EXPECT_EQ(update_port_list({"COM12", "COM3", "COM5"}, {}, true).items, (Names{"COM  3", "COM  5", "COM 12"}));
+    EXPECT_EQ(update_port_list({"/dev/ttyUSB0", "/dev/ttyACM10", "/dev/ttyACM2", "/dev/ttyacm3"}, {}, true).items,
+              (Names{"/dev/ttyACM2", "/dev/ttyacm3", "/dev/ttyACM10", "/dev/ttyUSB0"}));
+}
+
+TEST(PortList, SkipsNamesTooLongForTheTable)
+{
+    const std::string long_name = "/dev/" + std::string(59, 'x');
+    EXPECT_EQ(update_port_list({long_name, "/dev/ttyS0"}, {}, true).items, Names{"/dev/ttyS0"});
+}
+
+TEST(PortList, AnnouncesOnlyPortsThatAreNew)
+{
+    struct Case {
+        const char* legend;
+        Names raw, current;
+        bool first_fill;
+        Names announced;
+    };
+    const Case cases[] = {
+        {"COM7 plugged in beside COM3", {"COM3", "COM7"}, {"COM  3"}, false, {"COM  7"}},
+        {"first fill announces nothing", {"COM3", "COM7"}, {"COM  3"}, true, {}},
+        {"an empty box announces nothing", {"COM3"}, {}, false, {}},
+        {"a removal announces nothing", {"COM3"}, {"COM  3", "COM  7"}, false, {}},
+        {"one swapped for another: no more ports", {"COM4"}, {"COM  3"}, false, {}},
+        {"letter case does not make a port new", {"/dev/TTYACM0", "/dev/ttyACM1"}, {"/dev/ttyacm0"}, false,
+         {"/dev/ttyACM1"}},
+        {"two new ports, in table order", {"COM9", "COM3", "COM8"}, {"COM  3"}, false, {"COM  9", "COM  8"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(update_port_list(c.raw, c.current, c.first_fill).new_ports, c.announced) << c.legend;
+}
+
+// The rescans against a port table that the test changes.
+class PortDiscoveryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        reset_process_state();
+        set_front_end(&ui);
+        port_discovery() = PortDiscovery{};
+        port_discovery().source = [this]() -> std::optional<Names> {
+            if (!table_readable)
+                return std::nullopt;
+            return table;
+        };
+    }
+    void TearDown() override
+    {
+        port_discovery() = PortDiscovery{};
+        set_front_end(nullptr);
+        reset_process_state();
+    }
+
+    Names table{"COM3"};
+    bool table_readable = true;
+    RecordingFrontEnd ui;
+};
+
+TEST_F(PortDiscoveryTest, FirstTimerTickRescansAndKeepsTheChosenPort)
+{
+    rescan_ports();  // the start-up fill
+    form().ComboBox_COM = "COM7";
+    Timer1Timer();
+    EXPECT_EQ(message_log().lines(), Names{"Device changed, com ports rescaned!!!\n"});
+    EXPECT_EQ(form().ComboBox_COM, "COM7");
+    EXPECT_EQ(form().Memo1, Names{"COM  3"});
+    Timer1Timer();  // nothing changed since
+    EXPECT_EQ(message_log().lines().size(), 1u);
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(PortDiscoveryTest, PluggedInPortIsAnnouncedAndTheChoiceKept)
+{
+    rescan_ports();
+    Timer1Timer();
+    form().ComboBox_COM = "COM  3";
+    table = {"COM3", "COM7"};
+    device_change(false);
+    Timer1Timer();
+    EXPECT_EQ(ui.boxes, Names{"New device plugged in port COM  7\rPlease check COM port again!"});
+    EXPECT_EQ(form().ComboBox_COM_items, (Names{"COM  3", "COM  7"}));
+    EXPECT_EQ(form().ComboBox_COM, "COM  3");
+    EXPECT_EQ(message_log().lines().size(), 2u);
+}
+
+TEST_F(PortDiscoveryTest, RemovedPortLeavesTheListWithoutABox)
+{
+    table = {"COM3", "COM7"};
+    rescan_ports();
+    table = {"COM3"};
+    device_change(false);
+    Timer1Timer();
+    EXPECT_EQ(form().ComboBox_COM_items, Names{"COM  3"});
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(PortDiscoveryTest, DropDownAfterAChangeTakesTheFirstPort)
+{
+    rescan_ports();
+    Timer1Timer();
+    form().ComboBox_COM = "COM  3";
+    table = {"COM5", "COM1"};
+    device_change(false);
+    ComboBox_COMDropDown();
+    EXPECT_EQ(form().ComboBox_COM, "COM  1");
+    EXPECT_FALSE(port_discovery().device_changed);
+    table = {"COM9"};
+    ComboBox_COMDropDown();  // no change noticed since: the list stays
+    EXPECT_EQ(form().ComboBox_COM_items, (Names{"COM  1", "COM  5"}));
+}
+
+TEST_F(PortDiscoveryTest, UnreadableTableLeavesTheList)
+{
+    rescan_ports();
+    table_readable = false;
+    device_change(false);
+    Timer1Timer();
+    EXPECT_EQ(form().ComboBox_COM_items, Names{"COM  3"});
+}
+
+// A mount table and a sysfs tree in a temporary folder, and volumes to mount.
+class DriveTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        reset_process_state();
+        set_front_end(&ui);
+        root = fs::temp_directory_path() /
+               ("zr45-drive-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root / "sys" / "class" / "block");
+        drive_roots() = {(root / "mounts").string(), (root / "sys").string()};
+        std::ofstream(root / "mounts") << "proc /proc proc rw 0 0\n/dev/sda1 / ext4 rw 0 0\n";
+    }
+    void TearDown() override
+    {
+        fs::remove_all(root);
+        drive_roots() = DriveRoots{};
+        set_front_end(nullptr);
+        reset_process_state();
+    }
+
+    // A disk with one partition, as the kernel lays it out: the block class
+    // entry links to the partition below its disk, which has the inquiry data.
+    void add_disk(const std::string& disk, const std::string& vendor, const std::string& model, bool partitioned = true)
+    {
+        const fs::path disk_dir = root / "sys" / "devices" / "usb" / "block" / disk;
+        fs::create_directories(disk_dir / "device");
+        std::ofstream(disk_dir / "device" / "vendor") << vendor << "\n";
+        std::ofstream(disk_dir / "device" / "model") << model << "\n";
+        fs::create_directory_symlink(disk_dir, root / "sys" / "class" / "block" / disk);
+        if (partitioned) {
+            fs::create_directories(disk_dir / (disk + "1"));
+            std::ofstream(disk_dir / (disk + "1") / "partition") << "1\n";
+            fs::create_directory_symlink(disk_dir / (disk + "1"), root / "sys" / "class" / "block" / (disk + "1"));
+        }
+    }
+    // Mounts a block device on a new folder; with_log puts GPSLOG.SBP there.
+    fs::path mount(const std::string& device, const std::string& folder, bool with_log)
+    {
+        const fs::path point = root / "media" / folder;
+        fs::create_directories(point);
+        if (with_log)
+            std::ofstream(point / "GPSLOG.SBP") << "log";
+        std::string escaped;
+        for (char c : point.string())
+            escaped += c == ' ' ? std::string("\\040") : std::string(1, c);
+        std::ofstream(root / "mounts", std::ios::app) << "/dev/" << device << " " << escaped << " vfat rw 0 0\n";
+        return point;
+    }
+
+    fs::path root;
+    RecordingFrontEnd ui;
+};
+
+TEST_F(DriveTest, SignatureComparesTheFirstCharactersWithCase)
+{
+    struct Case {
+        const char* vendor;
+        const char* product;
+        bool match;
+    };
+    const Case cases[] = {
+        {"STM     ", "SD FLASH        ", true}, {"STMicro", "SD FLa", true}, {"STM", "SD Fla", false},
+        {"stm", "SD FLASH", false},          {"ST", "SD FLASH", false},       {"STM", "SD FL", false},      {"STM", "SD FLb", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(is_device_signature(c.vendor, c.product), c.match) << c.vendor << "/" << c.product;
+}
+
+TEST_F(DriveTest, OffersTheLogFileOfTheDeviceDrive)
+{
+    add_disk("sdb", "STM     ", "SD FLASH        ");
+    const fs::path point = mount("sdb1", "ZR45 LOG", true);
+    form().OpenDialog1_file_name = "before";
+    EXPECT_EQ(detect_log_drive(), 1);
+    EXPECT_EQ(form().OpenDialog1_file_name, (point / "GPSLOG.SBP").string());
+    EXPECT_EQ(ui.boxes, Names{(point / "GPSLOG.SBP").string()});
+    EXPECT_TRUE(message_log().lines().empty());
+}
+
+TEST_F(DriveTest, FirstDeviceDriveByMountPointWins)
+{
+    add_disk("sdc", "STM", "SD FLASH");
+    add_disk("sdb", "STM", "SD FLASH");
+    mount("sdc1", "G", true);
+    const fs::path first = mount("sdb1", "E", true);
+    EXPECT_EQ(detect_log_drive(), 1);
+    EXPECT_EQ(ui.boxes, Names{(first / "GPSLOG.SBP").string()});
+}
+
+TEST_F(DriveTest, OtherDisksAreNotTheDevice)
+{
+    add_disk("sdb", "STM", "SD Fla");
+    add_disk("sdc", "Generic", "SD FLASH");
+    mount("sdb1", "E", true);
+    mount("sdc1", "F", true);
+    EXPECT_EQ(detect_log_drive(), 0);
+    EXPECT_FALSE(find_device_volume(drive_roots()));
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(DriveTest, DeviceDriveWithoutLogFileShowsNothing)
+{
+    add_disk("sdb", "STM", "SD FLASH");
+    add_disk("sdc", "STM", "SD FLASH");
+    mount("sdb1", "E", false);
+    mount("sdc1", "G", true);  // a second device drive does not stand in for the first
+    form().OpenDialog1_file_name = "before";
+    EXPECT_EQ(detect_log_drive(), 0);
+    EXPECT_EQ(form().OpenDialog1_file_name, "before");
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(DriveTest, WholeDiskWithoutPartitionIsFound)
+{
+    add_disk("sdd", "STM", "SD FLASH", false);
+    const fs::path point = mount("sdd", "E", true);
+    EXPECT_EQ(find_device_volume(drive_roots()), point.string());
+}
+
+TEST_F(DriveTest, DeviceArrivalRunsTheDetectionAndRemovalFindsNothing)
+{
+    add_disk("sdb", "STM", "SD FLASH");
+    mount("sdb1", "E", true);
+    port_discovery().source = [] { return std::optional<Names>(Names{}); };
+    device_change(true);
+    EXPECT_EQ(ui.boxes.size(), 1u);
+    EXPECT_TRUE(port_discovery().device_changed);
+    std::ofstream(root / "mounts") << "/dev/sda1 / ext4 rw 0 0\n";  // the device unplugged
+    device_change(true);
+    EXPECT_EQ(ui.boxes.size(), 1u);
+    port_discovery() = PortDiscovery{};
+}
+
+class MapStore : public SettingsStore {
+public:
+    std::optional<std::string> read(const std::string& name) override
+    {
+        const auto it = values.find(name);
+        return it == values.end() ? std::nullopt : std::optional<std::string>(it->second);
+    }
+    void write(const std::string& name, const std::string& value) override { values[name] = value; }
+    std::map<std::string, std::string> values;
+};
+
+class LinkStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        reset_process_state();
+        form().ComboBox_COM_items = {"/dev/ttyACM0", "/dev/ttyUSB0"};
+    }
+    void TearDown() override { reset_process_state(); }
+    MapStore store;
+};
+
+TEST_F(LinkStoreTest, LoadShowsTheStoredPortOrTheFirstOfTheList)
+{
+    struct Case {
+        const char* legend;
+        std::map<std::string, std::string> stored;
+        const char* port_box;
+        int baud_position;
+    };
+    const Case cases[] = {
+        {"empty store", {}, "/dev/ttyACM0", 0},
+        {"port 7 at 921600", {{"COM", "7"}, {"BAUD", "921600"}}, "COM7", 0},  // 921600 is not among positions 0..7
+        {"rate in hundreds", {{"COM", "7"}, {"BAUD", "1152"}}, "COM7", 5},
+        {"rate found", {{"BAUD", "38400"}}, "/dev/ttyACM0", 3},
+        {"a path", {{"COM", "0"}, {"PATH", "/dev/pts/4"}}, "/dev/pts/4", 0},
+        {"not numbers", {{"COM", "7x"}, {"BAUD", "fast"}}, "/dev/ttyACM0", 0},
+        {"negative", {{"COM", "-7"}}, "/dev/ttyACM0", 0},
+        {"beyond a port number", {{"COM", "256"}}, "/dev/ttyACM0", 0},
+    };
+    for (const Case& c : cases) {
+        form().ComboBox_COM = "COM1";
+        store.values = c.stored;
+        link_settings_load(store);
+        EXPECT_EQ(form().ComboBox_COM, c.port_box) << c.legend;
+        EXPECT_EQ(form().ComboBox_COM_Baud, c.baud_position) << c.legend;
+    }
+}
+
+TEST_F(LinkStoreTest, SavesOnlyAfterASynchronisedConnection)
+{
+    link_settings_save(store);
+    EXPECT_TRUE(store.values.empty());
+
+    link_settings = {7, 8, "COM7"};
+    link_settings_save(store);
+    EXPECT_EQ(store.values, (std::map<std::string, std::string>{{"COM", "7"}, {"BAUD", "921600"}, {"PATH", "COM7"}}));
+
+    link_settings = {0, 8, "/dev/ttyACM1"};
+    link_settings_save(store);
+    form().ComboBox_COM = "COM1";
+    link_settings_load(store);
+    EXPECT_EQ(form().ComboBox_COM, "/dev/ttyACM1");
+}
+
+}  // namespace
+}  // namespace zr45
