@@ -66,6 +66,7 @@ struct FormState {
     bool Button_off_and_clear_enabled = false;
     bool BitBtn_Test_enabled = true;
     bool Button_Factory_Reset_enabled = true;
+    bool window_enabled = true;  // the whole window; off while a log download runs
 
     // Outside the visible area
     std::vector<std::string> Memo1;

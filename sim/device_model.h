@@ -7,6 +7,7 @@
 // The requests of each area of the device are answered by handlers that the
 // area installs (install_identity_handlers, ...); a new area adds its own.
 #include "link/frame.h"
+#include "sim/log_memory.h"
 
 #include <cstdint>
 #include <deque>
@@ -39,6 +40,7 @@ struct DeviceState {
     bool extended_settings = false;           // answers 7 settings bytes rather than 4
     std::vector<uint8_t> settings = {0, 0, 0, 0x10, 0, 10, 0};  // S0..S6
     bool pc_link = false;
+    SimLog log;                               // the position log memory
 };
 
 // The device's settings after a factory reset.
@@ -102,5 +104,6 @@ private:
 // The handlers of each area of the device.
 void install_identity_handlers(DeviceModel& m);
 void install_settings_handlers(DeviceModel& m);
+void install_log_handlers(DeviceModel& m);
 
 }  // namespace zr45::sim

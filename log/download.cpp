@@ -1,0 +1,270 @@
+#include "log/download.h"
+
+#include "connection/identity.h"
+#include "core/form_state.h"
+#include "core/front_end.h"
+#include "core/message_log.h"
+#include "core/text.h"
+#include "link/frame.h"
+#include "link/messages.h"
+#include "log/browse.h"
+#include "log/browser.h"
+#include "log/sbp_file.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+namespace zr45 {
+
+LogArea log_area;
+
+uint32_t logged_bytes(const LogArea& a)
+{
+    return a.cyc_blank >= a.cyc_start ? a.cyc_blank - a.cyc_start : a.size + a.cyc_blank - a.cyc_start;
+}
+
+bool log_area_sane(const LogArea& a)
+{
+    const uint64_t end = uint64_t(a.dlg_addr) + a.size;
+    return a.size > 0 && end <= 0x100000000ull && a.cyc_start >= a.dlg_addr && a.cyc_start < end &&
+           a.cyc_blank >= a.dlg_addr && a.cyc_blank <= end;
+}
+
+int Button_Log_infoClick()
+{
+    if (!active_channel) {
+        front_end().message_box("Com port not open Error!");
+        return 1;
+    }
+    send_command(active_channel, msg::LOG_INFO);
+    // An answer too short to hold the four addresses is no answer: its
+    // missing fields would be read from whatever an earlier frame left.
+    if (wait_response(active_channel, msg::reply_to(msg::LOG_INFO), 2000) != 0 || rx_payload_length() < 17) {
+        log_line("Read Log Info failed !");
+        return 5;
+    }
+    const uint8_t* p = rx_payload() + 1;
+    log_area = LogArea{get_u32le(p), get_u32le(p + 4), get_u32le(p + 8), get_u32le(p + 12)};
+    log_line(format("DLG addr=%08xh,size=%08xh,cyc_start=%08xh,cyc_blank=%08xh", log_area.dlg_addr, log_area.size,
+                    log_area.cyc_start, log_area.cyc_blank));
+    return 0;
+}
+
+namespace {
+
+using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+bool write_all(std::FILE* f, const uint8_t* data, size_t n) { return std::fwrite(data, 1, n, f) == n; }
+
+enum class Fetch { Done, NoAnswer, WrongLength, WriteFailed };
+
+// Fetches the points from the device into the open file, chunk by chunk.
+Fetch fetch_records(std::FILE* out, uint32_t total)
+{
+    FrontEnd& fe = front_end();
+    const uint64_t area_end = uint64_t(log_area.dlg_addr) + log_area.size;
+    uint32_t address = log_area.cyc_start;
+    uint32_t remaining = total;
+    uint32_t done = 0;
+    // The same count serves a shorter last chunk.
+    const uint16_t wait_count = kDownloadChunk / 4096 * 250 + 150;
+    int wrong_lengths = 0;
+    while (remaining > 0) {
+        uint32_t length = std::min<uint32_t>(kDownloadChunk, remaining);
+        if (length >= area_end - address)
+            length = static_cast<uint32_t>(area_end - address);
+        uint8_t request[6];
+        put_u32le(request, address);
+        put_u16le(request + 4, static_cast<uint16_t>(length));
+        int attempts = kReadAttempts;
+        channel_clear(active_channel);
+        bool answered = false;
+        while (attempts > 0) {
+            send_message(active_channel, msg::READ_MEMORY, request, sizeof request);
+            if (wait_response(active_channel, msg::READ_MEMORY_REPLY, wait_count) == 0) {
+                answered = true;
+                break;
+            }
+            log_line(format("Timeout:No ack,retry..%d", frames_seen));
+            --attempts;
+            fe.set_progress(done, total);
+            channel_clear(active_channel);
+        }
+        if (!answered)
+            return Fetch::NoAnswer;
+        if (rx_payload_length() != static_cast<int>(length) + 1) {
+            // Asked again with fresh attempts, but not for ever.
+            if (++wrong_lengths >= kWrongLengthLimit)
+                return Fetch::WrongLength;
+            continue;
+        }
+        wrong_lengths = 0;
+        if (!write_all(out, rx_payload() + 1, length))
+            return Fetch::WriteFailed;
+        address += length;
+        if (address >= area_end)
+            address = log_area.dlg_addr;
+        done += length;
+        remaining -= length;
+        fe.set_progress(done, total);
+    }
+    return Fetch::Done;
+}
+
+}  // namespace
+
+int Button_downloadlogClick()
+{
+    FormState& f = form();
+    FrontEnd& fe = front_end();
+    if (!active_channel) {
+        fe.message_box("Com port error!");
+        return 1;
+    }
+    // Going on with the addresses of an earlier answer would fetch whatever
+    // the device holds there now (after a clear: erased memory) as records.
+    if (Button_Log_infoClick() != 0) {
+        fe.message_box("Read Log Info failed, download stopped!");
+        return 1;
+    }
+    if (!log_area_sane(log_area)) {
+        log_line("Log area out of range!");
+        fe.message_box("The device reported an invalid log area, download stopped!");
+        return 1;
+    }
+    const uint32_t points = logged_bytes(log_area) / kSbpRecordSize;
+    logger_status.log_points = static_cast<int32_t>(points);
+    if (points == 0) {
+        fe.message_box("No log data!");
+        return 0;
+    }
+    f.Label_convert_statistic.clear();
+    if (!active_channel) {
+        fe.message_box("Com Port Error!");
+        return 1;
+    }
+    const std::string name = f.Edit_Filename;
+    std::error_code ec;
+    if (std::filesystem::exists(name, ec) && !fe.ask_yes_no(name + " exists!\r\nOverwrite?"))
+        return 0;
+    File file(std::fopen(name.c_str(), "wb"), std::fclose);
+    if (!file) {
+        fe.message_box("Create file " + name + " failed!");
+        return 1;
+    }
+    bool written = true;
+    if (f.CheckBox_sbp_header) {
+        sbp_header = build_sbp_header();
+        written = write_all(file.get(), sbp_header.bytes.data(), sbp_header.bytes.size());
+    }
+    if (!active_channel) {
+        fe.message_box("Com Port Error!");
+        return 1;
+    }
+    channel_clear(active_channel);
+    const uint32_t total = points * kSbpRecordSize;
+    log_line(".........");
+    fe.set_busy(true);
+    fe.set_progress(0, total);
+    record_browser().reset(points);
+    log_line(format("Downloadng SBP log to file %s ...", name.c_str()));
+    f.window_enabled = false;
+    const Fetch result = written ? fetch_records(file.get(), total) : Fetch::WriteFailed;
+    const bool closed = std::fclose(file.release()) == 0;
+    fe.set_busy(false);
+    const bool ok = result == Fetch::Done && closed;
+    if (!ok) {
+        if (result == Fetch::WrongLength)
+            log_line("Wrong data length from the device!");
+        else if (result == Fetch::WriteFailed || !closed)
+            log_line(format("Write to file %s failed!", name.c_str()));
+        log_line("Failed to download log data!");
+        log_line(format("Incomplete log file kept: %s", name.c_str()));
+        fe.message_box("Download failed!");
+    } else {
+        f.Edit_StringGrid = f.Edit_Filename;
+        log_line("SBP Log downloaded");
+        load_log_file(name);
+    }
+    f.window_enabled = true;
+    if (!ok)
+        return 1;
+    if (f.CheckBox_auto_log_clear_after_download)
+        return clear_log(ClearMode::Quick) == 0 ? 0 : 1;
+    return 0;
+}
+
+int clear_log(ClearMode mode)
+{
+    FrontEnd& fe = front_end();
+    constexpr long kMaximum = 100;
+    fe.set_progress(0, kMaximum);
+    pump_messages();
+    if (!active_channel) {
+        fe.message_box("COM port access error");
+        return 1;
+    }
+    fe.set_busy(true);
+    channel_clear(active_channel);
+    const uint8_t sub = static_cast<uint8_t>(mode);
+    send_command_arg(active_channel, msg::SUB, sub);
+    log_line("Clearing log data...");
+    if (wait_response(active_channel, msg::ACK, 2000) != 0) {
+        log_line("Timeout:No ack!");
+        fe.set_busy(false);
+        return 3;
+    }
+    sleep_pumping(1000);
+    for (long poll = 1; poll <= kMaximum - 2; ++poll) {
+        if (wait_response(active_channel, msg::reply_to(sub), 1000) == 0) {
+            fe.set_progress(kMaximum, kMaximum);
+            log_line("Log data cleared successfully");
+            logger_status.log_points = 0;
+            show_identity_and_status();
+            fe.set_busy(false);
+            return 0;
+        }
+        fe.set_progress(poll, kMaximum);
+        pump_messages();
+    }
+    fe.set_progress(0, kMaximum);
+    log_line("Time out, Failed to clear data");
+    fe.set_busy(false);
+    return 4;
+}
+
+int Button_clearlogClick(bool from_button)
+{
+    if (!active_channel) {
+        front_end().message_box("Com port error!");
+        return 1;
+    }
+    if (!front_end().ask_yes_no(" Clear log data?"))
+        return 0;
+    FormState& f = form();
+    if (from_button)
+        f.Button_clearlog_enabled = false;
+    const int status = clear_log(ClearMode::Full);
+    if (from_button)
+        f.Button_clearlog_enabled = true;
+    return status;
+}
+
+int Test_SBP_HeaderClick()
+{
+    if (!active_channel) {
+        front_end().message_box("Com port not open Error!");
+        return 1;
+    }
+    channel_clear(active_channel);
+    send_command(active_channel, msg::LOG_HEADER);
+    if (wait_response(active_channel, msg::reply_to(msg::LOG_HEADER), 20000) != 0) {
+        front_end().message_box("configuration request failed!");
+        return 5;
+    }
+    front_end().message_box("SBP 64 bytes header received!");
+    return 0;
+}
+
+}  // namespace zr45

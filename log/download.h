@@ -1,0 +1,44 @@
+#pragma once
+// The device's log: where its circular area lies, the download into a log
+// file in chunks with retries, the clears, and the device's own header.
+#include <cstdint>
+
+namespace zr45 {
+
+// The log area as the device last reported it.
+struct LogArea {
+    uint32_t dlg_addr = 0x10000;   // first address of the area
+    uint32_t size = 0x400000;      // its length in bytes
+    uint32_t cyc_start = 0x10000;  // the oldest logged byte
+    uint32_t cyc_blank = 0x10000;  // the first free byte after the newest record
+};
+extern LogArea log_area;
+
+// Bytes between the oldest and the newest record, across the end of the area.
+uint32_t logged_bytes(const LogArea& a);
+// Whether the addresses describe a real area and lie inside it.
+bool log_area_sane(const LogArea& a);
+
+constexpr uint16_t kDownloadChunk = 8192;
+constexpr int kReadAttempts = 4;
+// Answers of the wrong length to one chunk before the download gives up.
+constexpr int kWrongLengthLimit = 8;
+
+// The log information request; 0 answered, 1 no port, 5 no answer.
+int Button_Log_infoClick();
+// Downloads the log into the file named in Edit_Filename; 0 when done or
+// when there was nothing to do (no data, overwrite declined), 1 on failure.
+int Button_downloadlogClick();
+
+enum class ClearMode : uint8_t { Full = 0x0B, Quick = 0x04 };
+// 0 cleared, 1 no port, 3 no acknowledgement, 4 not completed in time.
+int clear_log(ClearMode mode);
+// "Clear Log": asks first, then a full clear with the button disabled (other
+// operations call it with from_button false). 0 cleared or declined, 1 no
+// port, else clear_log's status.
+int Button_clearlogClick(bool from_button = true);
+
+// Asks the device for its own 64-byte header; 0 received, 1 no port, 5 no answer.
+int Test_SBP_HeaderClick();
+
+}  // namespace zr45

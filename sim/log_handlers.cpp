@@ -1,0 +1,183 @@
+// The position log: its memory, the generated ride, and the log requests
+// (memory reads, log information, header, quick and full clear).
+#include "sim/device_model.h"
+
+#include "log/sbp_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace zr45::sim {
+
+namespace {
+
+constexpr double kMetresPerDegree = 111320.0;
+constexpr double kPi = 3.14159265358979323846;
+
+// A small fixed generator: the same ride on every run.
+struct Lcg {
+    uint32_t state = 12345;
+    double next()  // in [0, 1)
+    {
+        state = state * 1664525u + 1013904223u;
+        return double(state >> 8) / double(1u << 24);
+    }
+};
+
+bool in_range(int k, int first, int count) { return count > 0 && k >= first && k < first + count; }
+
+}  // namespace
+
+std::vector<uint8_t> generate_ride(int32_t n)
+{
+    std::vector<uint8_t> out(static_cast<size_t>(std::max(n, 0)) * kSbpRecordSize);
+    Lcg rnd;
+    double lat = 52.3702;   // a summer morning ride out of town
+    double lon = 4.8952;
+    double alt_m = 2.0;
+    double heading = 75.0;  // degrees
+    double speed = 0.0;     // m/s
+    double target = 7.5;
+    // 2024-06-15 06:30:00 UTC; seconds are counted through the day.
+    const int day_start = 6 * 3600 + 30 * 60;
+    for (int32_t i = 0; i < n; ++i) {
+        if (i % 120 == 0)
+            target = 5.0 + 6.0 * rnd.next();              // a new pace every two minutes
+        speed += std::clamp(target - speed, -0.8, 0.6);   // gentle acceleration and braking
+        heading = std::fmod(heading + (rnd.next() - 0.5) * 6.0 + 360.0, 360.0);
+        const double climb = (rnd.next() - 0.5) * 0.4;
+        const double h = heading * kPi / 180.0;
+        lat += speed * std::cos(h) / kMetresPerDegree;
+        lon += speed * std::sin(h) / (kMetresPerDegree * std::cos(lat * kPi / 180.0));
+        alt_m = std::max(0.0, alt_m + climb);
+
+        const int t = day_start + i;
+        SbpTime when;
+        when.year = 24;
+        when.month = 6;
+        when.day = static_cast<uint8_t>(15 + t / 86400);
+        when.hour = static_cast<uint8_t>(t / 3600 % 24);
+        when.minute = static_cast<uint8_t>(t / 60 % 60);
+        when.second = static_cast<uint8_t>(t % 60);
+
+        SbpRecord r;
+        r.svid_count = static_cast<uint8_t>(7 + int(rnd.next() * 5));
+        r.hdop = static_cast<uint8_t>(4 + int(rnd.next() * 6));
+        r.msec = static_cast<uint16_t>(when.second * 1000);
+        r.utc = encode_sbp_time(when);
+        r.svid_list = 0;
+        for (int s = 0; s < r.svid_count; ++s)
+            r.svid_list |= 1u << ((s * 3 + 1) % 32);
+        r.lat = static_cast<int32_t>(std::lround(lat * 1e7));
+        r.lon = static_cast<int32_t>(std::lround(lon * 1e7));
+        r.alt = static_cast<int32_t>(std::lround(alt_m * 100));
+        r.sog = static_cast<uint16_t>(std::lround(speed * 100));
+        r.cog = static_cast<uint16_t>(std::lround(heading * 100) % 36000);
+        r.climb_rate = static_cast<int16_t>(std::lround(climb * 100));
+        r.ee_vel = i == 0 ? kSegmentStartBit : 0;
+        r.ee_cr = 0;
+        encode_sbp_record(r, out.data() + static_cast<size_t>(i) * kSbpRecordSize);
+    }
+    return out;
+}
+
+void SimLog::ensure(int32_t points)
+{
+    if (!memory.empty() || size == 0)
+        return;
+    memory.assign(size, 0xFF);
+    cyc_start = cyc_blank = first_record;
+    std::vector<uint8_t> bytes = generate_ride(points);
+    bytes.resize(bytes.size() + tail_bytes, 0x00);
+    append(bytes);
+}
+
+uint32_t SimLog::logged_bytes() const
+{
+    return cyc_blank >= cyc_start ? cyc_blank - cyc_start : size + cyc_blank - cyc_start;
+}
+
+std::vector<uint8_t> SimLog::read(uint32_t address, uint32_t length) const
+{
+    std::vector<uint8_t> out(length, 0xFF);
+    for (uint32_t i = 0; i < length; ++i) {
+        const uint64_t a = uint64_t(address) + i;
+        if (a >= dlg_addr && a - dlg_addr < memory.size())
+            out[i] = memory[static_cast<size_t>(a - dlg_addr)];
+    }
+    return out;
+}
+
+void SimLog::append(const std::vector<uint8_t>& bytes)
+{
+    for (uint8_t b : bytes) {
+        memory[cyc_blank - dlg_addr] = b;
+        if (++cyc_blank >= dlg_addr + size)
+            cyc_blank = dlg_addr;
+        if (cyc_blank == cyc_start)  // full: the oldest byte makes room
+            cyc_start = cyc_start + 1 >= dlg_addr + size ? dlg_addr : cyc_start + 1;
+    }
+}
+
+void install_log_handlers(DeviceModel& m)
+{
+    m.on(0x04, [](DeviceModel& d, const std::vector<uint8_t>& p) {
+        if (p.size() < 7)
+            return;
+        SimLog& log = d.state.log;
+        log.ensure(d.state.log_points);
+        const int k = d.request_count[0x04];
+        if (k == log.faults.unplug_at) {
+            d.unplugged = true;
+            return;
+        }
+        if (in_range(k, log.faults.lose_first, log.faults.lose_count))
+            return;
+        const uint32_t address = get_u32le(p.data() + 1);
+        // One frame carries at most the receiver's payload less the id byte.
+        uint32_t length = std::min<uint32_t>(get_u16le(p.data() + 5), kMaxPayload - 1);
+        if (in_range(k, log.faults.wrong_first, log.faults.wrong_count))
+            length = length > 1 ? length - 1 : length + 1;
+        d.reply(0x84, log.read(address, length));
+    });
+    m.on(0x4B, [](DeviceModel& d, const auto&) {
+        SimLog& log = d.state.log;
+        log.ensure(d.state.log_points);
+        std::vector<uint8_t> v(16);
+        put_u32le(v.data(), log.dlg_addr);
+        put_u32le(v.data() + 4, log.size);
+        put_u32le(v.data() + 8, log.cyc_start);
+        put_u32le(v.data() + 12, log.cyc_blank);
+        d.reply(0xCB, v);
+    });
+    m.on(0x4C, [](DeviceModel& d, const auto&) {
+        // The device's own header: the same frame the PC writes into a log file.
+        const DeviceState& s = d.state;
+        char text[96];
+        const int n = std::snprintf(text, sizeof text, "%s,%09d,%d,%s", s.user_name.c_str(), s.serial_number,
+                                    s.settings.size() > 3 ? s.settings[3] >> 4 : 0, s.firmware.c_str());
+        const int len = std::min<int>(n, static_cast<int>(kHeaderTextMax));
+        std::vector<uint8_t> header(kSbpHeaderSize, 0xFF);
+        build_frame(kHeaderMessageId, reinterpret_cast<const uint8_t*>(text), len, header.data() + 2, true);
+        put_u16le(header.data(), static_cast<uint16_t>(len + 9));
+        d.reply(0xCC, header);
+    });
+    for (const uint8_t sub : {uint8_t(0x0B), uint8_t(0x04)}) {
+        m.on(request_key(0x05, sub), [sub](DeviceModel& d, const auto&) {
+            SimLog& log = d.state.log;
+            log.ensure(d.state.log_points);
+            if (sub == 0x0B) {
+                std::fill(log.memory.begin(), log.memory.end(), 0xFF);
+                log.cyc_start = log.cyc_blank = log.dlg_addr;
+            } else {
+                log.cyc_start = log.cyc_blank;  // the records stay, but no longer count
+            }
+            d.state.log_points = 0;
+            d.ack();
+            d.reply(static_cast<uint8_t>(0x80 | sub), {}, log.clear_us);
+        });
+    }
+}
+
+}  // namespace zr45::sim

@@ -1,0 +1,46 @@
+#pragma once
+// The device's position log: a circular area of its flash memory holding
+// 32-byte records, filled with a generated ride, and the faults a download
+// can meet (lost answers, answers of the wrong length, the cable pulled).
+#include <cstdint>
+#include <vector>
+
+namespace zr45::sim {
+
+struct LogFaults {
+    // Reads are counted from 1. Each range is [first, first + count).
+    int lose_first = 0, lose_count = 0;          // these reads go unanswered
+    int wrong_first = 0, wrong_count = 0;        // these are answered one byte short
+    int unplug_at = 0;                           // this read pulls the cable instead
+};
+
+struct SimLog {
+    uint32_t dlg_addr = 0x10000;
+    uint32_t size = 0x400000;
+    uint32_t first_record = 0x10000;  // where the generated ride starts (cyc_start)
+    uint32_t tail_bytes = 0;          // a record being written after the last whole one
+    int64_t clear_us = 2'000'000;     // how long a clear takes before its completion message
+    LogFaults faults;
+
+    // The area's bytes; empty until the log is first used, then generated.
+    std::vector<uint8_t> memory;
+    uint32_t cyc_start = 0x10000;
+    uint32_t cyc_blank = 0x10000;
+
+    // Generates the ride of points records if the memory is not there yet.
+    void ensure(int32_t points);
+    // Bytes logged from the oldest to the first free byte.
+    uint32_t logged_bytes() const;
+    // The bytes at a device address; 0xFF outside the area.
+    std::vector<uint8_t> read(uint32_t address, uint32_t length) const;
+    // Appends bytes after the newest record, around the end of the area;
+    // a full area loses its oldest bytes.
+    void append(const std::vector<uint8_t>& bytes);
+};
+
+// A ride of n records at 1 Hz: a rider setting off from rest, cruising with
+// gentle turns and speed changes, with consistent positions, courses and
+// valid packed times, starting at a fixed date and place.
+std::vector<uint8_t> generate_ride(int32_t n);
+
+}  // namespace zr45::sim
