@@ -4,6 +4,7 @@
 #include "core/form_state.h"
 #include "core/front_end.h"
 #include "core/message_log.h"
+#include "core/process.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -77,10 +78,17 @@ public:
         return f;
     }
 
+    // The desktop's handler through xdg-open, given the target as an argument
+    // (never through a shell). A handler that is still running after a few
+    // seconds is the viewer itself: the file was opened.
     bool open_with_desktop(const std::string& target) override
     {
-        std::fprintf(stderr, "open %s\n", target.c_str());
-        return false;
+        ProcessOptions options;
+        options.bound = std::chrono::seconds(10);
+        options.kill_at_bound = false;
+        options.capture_error_output = false;
+        const ProcessResult r = run_program_and_wait("xdg-open", {target}, options);
+        return r.succeeded() || r.outcome == ProcessResult::Outcome::StillRunning;
     }
 
     std::optional<std::string> next_file;

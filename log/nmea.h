@@ -1,0 +1,25 @@
+#pragma once
+// NMEA 0183 output of log records: for each record a GGA and an RMC sentence,
+// each closed by its checksum and CR LF.
+#include "log/sbp_file.h"
+
+#include <cstddef>
+#include <string>
+
+namespace zr45 {
+
+// Room that write_nmea_block needs per record; a GGA and RMC pair is well
+// below it.
+constexpr size_t kNmeaBytesPerRecord = 180;
+
+// Appends "*%02X\r\n" to the sentence of `length` characters at `text`: the
+// characters after its '$'. The value is the XOR of those characters. `text`
+// needs room for 5 more characters; returns the new length.
+size_t append_nmea_checksum(char* text, size_t length);
+void append_nmea_checksum(std::string& text);
+
+// The GGA then RMC sentence of each record, whatever its date-time status,
+// into `out` (room for count * kNmeaBytesPerRecord); returns the bytes written.
+size_t write_nmea_block(const SbpRecord* records, size_t count, char* out);
+
+}  // namespace zr45

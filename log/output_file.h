@@ -1,0 +1,34 @@
+#pragma once
+// An output file of a conversion: created afresh (an existing file of that
+// name is replaced), written in large blocks, and reported when it cannot be
+// made, so that a run never claims a file it did not write.
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+namespace zr45 {
+
+class OutputFile {
+public:
+    // Creates the file; when that fails, appends "<name> not made: ..." and
+    // every later write does nothing.
+    explicit OutputFile(std::string name);
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    bool is_open() const { return file_ != nullptr; }
+    void write(const void* bytes, size_t count);
+    // Closes the file: true when it was created and every byte reached it;
+    // otherwise the partial file is removed and the failure reported.
+    bool close();
+    const std::string& name() const { return name_; }
+
+private:
+    std::string name_;
+    std::FILE* file_ = nullptr;
+    int error_ = 0;  // errno of the first failed write
+    bool reported_ = false;
+};
+
+}  // namespace zr45
