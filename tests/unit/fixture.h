@@ -8,6 +8,9 @@
 #include "core/front_end.h"
 #include "core/message_log.h"
 #include "link/frame.h"
+#include "log/browse.h"
+#include "log/browser.h"
+#include "log/download.h"
 #include "sim/memory_port.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +72,10 @@ inline void reset_process_state()
     device_identity = DeviceIdentity{};
     logger_status = LoggerStatus{};
     device_settings = DeviceSettings{};
+    log_area = LogArea{};
+    record_browser() = BrowserModel{};
+    map_service_host = kDefaultMapServiceHost;
+    sbp_header = SbpHeader{};
     reset_receiver();
     clear_wait_cancel();
     set_message_pump(nullptr);
