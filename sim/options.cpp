@@ -33,6 +33,20 @@ bool parse_key(const std::string& s, int& key)
     return true;
 }
 
+// "K" or "K:N" (N defaults to 1).
+bool parse_range(const std::string& s, int& first, int& count)
+{
+    const auto colon = s.find(':');
+    long k = 0, n = 1;
+    if (!parse_long(s.substr(0, colon), k) || k < 1)
+        return false;
+    if (colon != std::string::npos && (!parse_long(s.substr(colon + 1), n) || n < 0))
+        return false;
+    first = static_cast<int>(k);
+    count = static_cast<int>(n);
+    return true;
+}
+
 }  // namespace
 
 std::string usage_text()
@@ -53,7 +67,14 @@ std::string usage_text()
            "  --no-answer ID[:SUB] never answer this request (hex), repeatable\n"
            "  --noise              stray bytes before every answer\n"
            "  --trace FILE         write each request payload received, in hex, a line each\n"
-           "  --pace BAUD          put answers on the line at this bit rate (10 bits a byte)\n";
+           "  --pace BAUD          put answers on the line at this bit rate (10 bits a byte)\n"
+           "  --log-area ADDR:SIZE the circular log area (default 0x10000:0x400000)\n"
+           "  --log-start ADDR     where the oldest record lies (default: the area's start)\n"
+           "  --log-tail N         N bytes of a record being written after the last whole one\n"
+           "  --clear-ms MS        how long a log clear takes (default 2000)\n"
+           "  --lose-read K[:N]    leave N memory reads from the K-th on unanswered\n"
+           "  --wrong-length K[:N] answer N memory reads from the K-th on one byte short\n"
+           "  --unplug-at-read K   pull the cable at the K-th memory read\n";
 }
 
 std::string apply_options(const std::vector<std::string>& args, DeviceModel& m)
@@ -68,6 +89,7 @@ std::string apply_options(const std::vector<std::string>& args, DeviceModel& m)
         };
         std::string v;
         long n = 0;
+        long n2 = 0;
         int key = 0;
         if (a == "--extended") {
             m.state.extended_settings = true;
@@ -118,6 +140,22 @@ std::string apply_options(const std::vector<std::string>& args, DeviceModel& m)
             }
         } else if (a == "--pace" && value(v) && parse_long(v, n) && n > 0) {
             m.pace_bytes_per_s = static_cast<double>(n) / 10.0;
+        } else if (a == "--log-area" && value(v) && v.find(':') != std::string::npos &&
+                   parse_long(v.substr(0, v.find(':')), n) && parse_long(v.substr(v.find(':') + 1), n2)) {
+            m.state.log.dlg_addr = m.state.log.first_record = static_cast<uint32_t>(n);
+            m.state.log.size = static_cast<uint32_t>(n2);
+        } else if (a == "--log-start" && value(v) && parse_long(v, n)) {
+            m.state.log.first_record = static_cast<uint32_t>(n);
+        } else if (a == "--log-tail" && value(v) && parse_long(v, n) && n >= 0) {
+            m.state.log.tail_bytes = static_cast<uint32_t>(n);
+        } else if (a == "--clear-ms" && value(v) && parse_long(v, n) && n >= 0) {
+            m.state.log.clear_us = static_cast<int64_t>(n) * 1000;
+        } else if (a == "--lose-read" && value(v) &&
+                   parse_range(v, m.state.log.faults.lose_first, m.state.log.faults.lose_count)) {
+        } else if (a == "--wrong-length" && value(v) &&
+                   parse_range(v, m.state.log.faults.wrong_first, m.state.log.faults.wrong_count)) {
+        } else if (a == "--unplug-at-read" && value(v) && parse_long(v, n) && n >= 1) {
+            m.state.log.faults.unplug_at = static_cast<int>(n);
         } else {
             return "zr45sim: bad option: " + a;
         }

@@ -1,0 +1,94 @@
+// The position log actions: log information, download, clear, the device's
+// header, loading a log file into the table and writing the table as CSV.
+#include "cli/cli.h"
+
+#include "connection/identity.h"
+#include "core/form_state.h"
+#include "log/browse.h"
+#include "log/download.h"
+
+namespace zr45::cli {
+
+namespace {
+
+std::function<std::string(const std::vector<std::string>&)> none(const std::string& name)
+{
+    return [name](const std::vector<std::string>& args) { return no_arguments(name, args); };
+}
+
+std::function<std::string(const std::vector<std::string>&)> one_file(const std::string& name)
+{
+    return [name](const std::vector<std::string>& args) {
+        if (args.size() != 1)
+            return args.empty() ? name + ": FILE is missing" : name + ": more than one FILE given";
+        return std::string();
+    };
+}
+
+struct DownloadArgs {
+    bool header = true;
+    bool auto_clear = false;
+    std::vector<std::string> files;
+    std::string error;
+};
+
+DownloadArgs parse_download(const std::vector<std::string>& args)
+{
+    DownloadArgs d;
+    for (const std::string& a : args) {
+        if (a == "--no-header")
+            d.header = false;
+        else if (a == "--auto-clear")
+            d.auto_clear = true;
+        else if (a.size() > 2 && a.compare(0, 2, "--") == 0)
+            d.error = "download-log: unknown option " + a;
+        else
+            d.files.push_back(a);
+    }
+    if (d.files.size() > 1)
+        d.error = "download-log: more than one FILE given";
+    return d;
+}
+
+int run_download(const std::vector<std::string>& args)
+{
+    const DownloadArgs d = parse_download(args);
+    FormState& f = form();
+    f.CheckBox_sbp_header = d.header;
+    f.CheckBox_auto_log_clear_after_download = d.auto_clear;
+    // Without FILE, the name the connection proposed.
+    if (!d.files.empty())
+        f.Edit_Filename = d.files.front();
+    else if (f.Edit_Filename.empty())
+        f.Edit_Filename = default_log_file_name();
+    return Button_downloadlogClick() == 0 ? 0 : 1;
+}
+
+const Registrar log_info_action({"log-info", "", "read where the device's log lies", 30, true, none("log-info"),
+                                 [](const auto&) { return Button_Log_infoClick() == 0 ? 0 : 1; }});
+
+const Registrar download_action(
+    {"download-log", "[--no-header] [--auto-clear] [FILE]",
+     "download the device's log into FILE (default: the proposed name); --no-header leaves out the 64-byte "
+     "header, --auto-clear clears the log after a successful download",
+     31, true, [](const std::vector<std::string>& args) { return parse_download(args).error; }, run_download});
+
+const Registrar clear_action({"clear-log", "", "clear the device's log (asks first)", 32, true, none("clear-log"),
+                              [](const auto&) { return Button_clearlogClick() == 0 ? 0 : 1; }});
+
+const Registrar header_action({"sbp-header-request", "", "ask the device for its log file header", 33, true,
+                               none("sbp-header-request"),
+                               [](const auto&) { return Test_SBP_HeaderClick() == 0 ? 0 : 1; }});
+
+const Registrar load_action({"load", "FILE", "read a log file into the record table", 34, false, one_file("load"),
+                             [](const std::vector<std::string>& args) {
+                                 set_next_open_file(args.front());
+                                 return Load_SBPClick();
+                             }});
+
+const Registrar csv_action({"csv", "FILE", "write the record table as CSV to FILE", 35, false, one_file("csv"),
+                            [](const std::vector<std::string>& args) { return export_browser_csv(args.front()); }});
+
+}  // namespace
+
+}  // namespace zr45::cli
