@@ -98,6 +98,17 @@ uint32_t SimLog::logged_bytes() const
     return cyc_blank >= cyc_start ? cyc_blank - cyc_start : size + cyc_blank - cyc_start;
 }
 
+std::vector<uint8_t> SimLog::logged_records() const
+{
+    std::vector<uint8_t> out = read(cyc_start, std::min<uint32_t>(logged_bytes(), dlg_addr + size - cyc_start));
+    if (out.size() < logged_bytes()) {
+        const std::vector<uint8_t> rest = read(dlg_addr, logged_bytes() - static_cast<uint32_t>(out.size()));
+        out.insert(out.end(), rest.begin(), rest.end());
+    }
+    out.resize(out.size() / kSbpRecordSize * kSbpRecordSize);
+    return out;
+}
+
 std::vector<uint8_t> SimLog::read(uint32_t address, uint32_t length) const
 {
     std::vector<uint8_t> out(length, 0xFF);

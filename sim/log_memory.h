@@ -31,6 +31,9 @@ struct SimLog {
     void ensure(int32_t points);
     // Bytes logged from the oldest to the first free byte.
     uint32_t logged_bytes() const;
+    // The logged bytes, oldest first, whole records only: what a download
+    // should bring home.
+    std::vector<uint8_t> logged_records() const;
     // The bytes at a device address; 0xFF outside the area.
     std::vector<uint8_t> read(uint32_t address, uint32_t length) const;
     // Appends bytes after the newest record, around the end of the area;

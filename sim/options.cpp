@@ -74,11 +74,13 @@ std::string usage_text()
            "  --clear-ms MS        how long a log clear takes (default 2000)\n"
            "  --lose-read K[:N]    leave N memory reads from the K-th on unanswered\n"
            "  --wrong-length K[:N] answer N memory reads from the K-th on one byte short\n"
-           "  --unplug-at-read K   pull the cable at the K-th memory read\n";
+           "  --unplug-at-read K   pull the cable at the K-th memory read\n"
+           "  --dump-log FILE      write the logged records, oldest first, to FILE at start\n";
 }
 
 std::string apply_options(const std::vector<std::string>& args, DeviceModel& m)
 {
+    std::string dump_path;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& out) {
@@ -156,9 +158,22 @@ std::string apply_options(const std::vector<std::string>& args, DeviceModel& m)
                    parse_range(v, m.state.log.faults.wrong_first, m.state.log.faults.wrong_count)) {
         } else if (a == "--unplug-at-read" && value(v) && parse_long(v, n) && n >= 1) {
             m.state.log.faults.unplug_at = static_cast<int>(n);
+        } else if (a == "--dump-log" && value(v)) {
+            dump_path = v;
         } else {
             return "zr45sim: bad option: " + a;
         }
+    }
+    if (!dump_path.empty()) {
+        // After every option, so the dump is of the log the device will serve.
+        m.state.log.ensure(m.state.log_points);
+        const std::vector<uint8_t> bytes = m.state.log.logged_records();
+        std::FILE* f = std::fopen(dump_path.c_str(), "wb");
+        const bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        if (f)
+            std::fclose(f);
+        if (!ok)
+            return "zr45sim: cannot write " + dump_path;
     }
     return {};
 }

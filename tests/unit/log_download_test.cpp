@@ -42,17 +42,9 @@ protected:
     // The device's logged bytes, oldest first, whole records only.
     std::string device_records()
     {
-        sim::SimLog& l = sim_log();
-        l.ensure(model().state.log_points);
-        const uint32_t n = l.logged_bytes() / 32 * 32;
-        std::string out;
-        uint32_t a = l.cyc_start;
-        for (uint32_t i = 0; i < n; ++i) {
-            out.push_back(static_cast<char>(l.read(a, 1)[0]));
-            if (++a == l.dlg_addr + l.size)
-                a = l.dlg_addr;
-        }
-        return out;
+        sim_log().ensure(model().state.log_points);
+        const std::vector<uint8_t> v = sim_log().logged_records();
+        return std::string(v.begin(), v.end());
     }
     // (address, length) of every memory read the device received.
     std::vector<std::pair<uint32_t, uint32_t>> reads()
