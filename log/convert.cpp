@@ -3,6 +3,7 @@
 #include "core/front_end.h"
 #include "core/message_log.h"
 #include "core/text.h"
+#include "link/serial_channel.h"
 #include "log/browser.h"
 #include "log/gpsbabel.h"
 #include "log/nmea.h"
@@ -25,7 +26,8 @@ static_assert(kConvertBufferSize >= kConvertBlockRecords * kNmeaBytesPerRecord);
 static_assert(kConvertBufferSize >= kPltHeaderRoom + kConvertBlockRecords * kPltBytesPerRecord);
 
 // Runs write(records, count, first) over the record area block by block and
-// writes what it reports to `out`, one file write per block.
+// writes what it reports to `out`, one file write per block. The progress bar
+// moves and the window repaints after each block.
 template <typename Writer>
 void write_blocks(const RecordArea& area, OutputFile& out, std::vector<char>& buffer, Writer write)
 {
@@ -37,7 +39,10 @@ void write_blocks(const RecordArea& area, OutputFile& out, std::vector<char>& bu
         for (size_t i = 0; i < n; ++i)
             block.push_back(area.record(first + i));
         out.write(buffer.data(), write(block.data(), n, buffer.data(), first == 0));
+        front_end().set_progress(static_cast<long>(first + n), static_cast<long>(area.count));
+        pump_messages();
     }
+    front_end().set_progress(0, 0);
 }
 
 // GPSBabel reads the NMEA file as tracks and writes `format` to `output`.

@@ -259,6 +259,7 @@ TEST_F(ConvertTest, PltOnlyWritesNoNmeaAndStartsNoGpsbabel)
     EXPECT_EQ(form().Label_convert_statistic, "[Total:3,No Fix:0,Bad:0]");
     EXPECT_EQ(form().Edit_StringGrid, "ride.sbp");
     EXPECT_TRUE(form().BitBtn_offline_convert_enabled);
+    EXPECT_EQ(ui.progress, (std::vector<std::pair<long, long>>{{3, 3}, {0, 0}}));
 }
 
 TEST_F(ConvertTest, BlocksOf4096RecordsWithTheHeaderOnceAndNoRecordLost)
