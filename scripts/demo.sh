@@ -15,4 +15,9 @@ echo "Simulated ZR45 on $port"
 
 work=${ZR45_DEMO_DIR:-$PWD/demo-output}
 mkdir -p "$work"
+# With a display, the window opens on the simulated device first; close it to go on.
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "Opening the window on $port (close it to continue)"
+  ./build/zr45util --port "$port"
+fi
 ./build/zr45 --port "$port" --dir "$work" connect settings disconnect

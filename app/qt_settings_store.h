@@ -1,0 +1,31 @@
+#pragma once
+// The per-user settings store of the window: QSettings under the organisation
+// "TAMBRIX" and the application "ZR45LINK" (the registry on Windows, a
+// configuration file elsewhere).
+#include "app/link_store.h"
+
+#include <QSettings>
+
+namespace zr45 {
+
+class QtSettingsStore final : public SettingsStore {
+public:
+    QtSettingsStore() : settings_("TAMBRIX", "ZR45LINK") {}
+    std::optional<std::string> read(const std::string& name) override
+    {
+        const QString key = QString::fromStdString(name);
+        if (!settings_.contains(key))
+            return std::nullopt;
+        return settings_.value(key).toString().toStdString();
+    }
+    void write(const std::string& name, const std::string& value) override
+    {
+        settings_.setValue(QString::fromStdString(name), QString::fromStdString(value));
+        settings_.sync();  // a failure to write is not reported: the program ends anyway
+    }
+
+private:
+    QSettings settings_;
+};
+
+}  // namespace zr45

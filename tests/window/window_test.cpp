@@ -1,0 +1,380 @@
+// The window over the operations: its start-up state, connecting through it to
+// zr45sim on a pseudo-terminal, the settings store across runs, and a close
+// request while an operation waits. Boxes are answered by a watcher that reads
+// their text, as a user would.
+#include "app/main_window.h"
+#include "app/port_list.h"
+#include "app/qt_settings_store.h"
+#include "e2e/harness.h"
+#include "unit/fixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using namespace zr45;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+// Answers each modal box the moment it shows and keeps its text.
+class BoxWatcher : public QObject {
+public:
+    BoxWatcher()
+    {
+        timer_.setInterval(20);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            texts.push_back(box->text().toStdString());
+            QAbstractButton* b = box->button(QMessageBox::Ok);
+            if (!b)
+                b = box->button(QMessageBox::No);
+            if (b)
+                b->click();
+            else
+                box->reject();
+        });
+        timer_.start();
+    }
+    std::vector<std::string> texts;
+
+private:
+    QTimer timer_;
+};
+
+}  // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> config_;
+    std::unique_ptr<QtSettingsStore> store_;
+    std::unique_ptr<TForm1> window_;
+    std::unique_ptr<BoxWatcher> boxes_;
+    Lines port_table_{"/dev/ttyUSB0", "/dev/ttyACM1"};
+
+    // A fresh window, as at program start, over the current settings store.
+    TForm1& start_window()
+    {
+        window_.reset();
+        store_.reset();
+        zr45::testing::reset_process_state();
+        port_discovery() = PortDiscovery{};
+        port_discovery().source = [this] { return std::optional<Lines>(port_table_); };
+        store_ = std::make_unique<QtSettingsStore>();
+        window_ = std::make_unique<TForm1>(*store_);
+        window_->show();
+        return *window_;
+    }
+    template <typename T>
+    T* child(const char* name)
+    {
+        T* w = window_->findChild<T*>(name);
+        if (!w)
+            qFatal("no control %s", name);
+        return w;
+    }
+    Lines memo_lines()
+    {
+        const QString text = child<QPlainTextEdit>("Memo_MP")->toPlainText();
+        Lines lines;
+        for (const QString& l : text.split('\n'))
+            lines.push_back(l.toStdString());
+        return lines;
+    }
+    bool memo_has(const std::string& line)
+    {
+        const Lines lines = memo_lines();
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+    void click(const char* button) { QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton); }
+    void connect_to(const std::string& port)
+    {
+        child<QComboBox>("ComboBox_COM")->setEditText(QString::fromStdString(port));
+        click("BitBtn_connect");
+    }
+    std::map<QString, QString> stored_values()
+    {
+        QSettings s("TAMBRIX", "ZR45LINK");
+        std::map<QString, QString> values;
+        for (const QString& key : s.allKeys())
+            values[key] = s.value(key).toString();
+        return values;
+    }
+
+private slots:
+    void init()
+    {
+        config_ = std::make_unique<QTemporaryDir>();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config_->path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config_->path());
+        boxes_ = std::make_unique<BoxWatcher>();
+    }
+    void cleanup()
+    {
+        window_.reset();
+        store_.reset();
+        boxes_.reset();
+        port_discovery() = PortDiscovery{};
+        zr45::testing::reset_process_state();
+    }
+
+    void startUpState()
+    {
+        TForm1& w = start_window();
+        QCOMPARE(w.windowTitle(), QString("ZR45 UTIL V1.1B1021B"));
+        QCOMPARE(w.size(), QSize(645, 608));
+        auto* pages = child<QTabWidget>("PageControl");
+        QCOMPARE(pages->count(), 4);
+        const char* captions[] = {"Settings", "Log Data", "Browse", "Test"};
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(pages->tabText(i), QString(captions[i]));
+            QCOMPARE(pages->isTabVisible(i), i < 3);
+        }
+        QCOMPARE(pages->currentIndex(), 0);
+
+        auto* port = child<QComboBox>("ComboBox_COM");
+        QCOMPARE(port->count(), 2);
+        QCOMPARE(port->itemText(0), QString("/dev/ttyACM1"));
+        QCOMPARE(port->itemText(1), QString("/dev/ttyUSB0"));
+        QCOMPARE(port->currentText(), QString("/dev/ttyACM1"));  // nothing stored: the first port
+        auto* baud = child<QComboBox>("ComboBox_COM_Baud");
+        QCOMPARE(baud->currentIndex(), 8);
+        QCOMPARE(baud->currentText(), QString("921600 bps"));
+        QVERIFY(!baud->isVisible());
+
+        QCOMPARE(child<QPushButton>("BitBtn_connect")->text(), QString("Connect "));
+        QCOMPARE(window_->focusWidget(), child<QPushButton>("BitBtn_connect"));
+        QCOMPARE(child<QPushButton>("BitBtn_Exit")->text(), QString("&Exit"));
+        QCOMPARE(child<QLabel>("Label_current_sno")->text(), QString("999999999"));
+        QCOMPARE(child<QLineEdit>("Edit_pointslogged")->text(), QString("0"));
+        QVERIFY(!child<QLineEdit>("Edit_ZR38_Ver")->isEnabled());
+        QVERIFY(child<QCheckBox>("CheckBox_sbp_header")->isChecked());
+        QVERIFY(child<QCheckBox>("CheckBox_GPX")->isChecked());
+        QCOMPARE(child<QComboBox>("ComboBox_utc_offset")->currentText(), QString("+00:00"));
+        QCOMPARE(child<QComboBox>("ComboBox_SPEED_AVG")->currentText(), QString("10S"));
+        QVERIFY(!child<QLabel>("Image2")->pixmap().isNull());  // the logo's JPEG decoded
+        QVERIFY(child<QLabel>("ImageGRAY")->isVisibleTo(child<QWidget>("TabBIT")));
+        QVERIFY(!child<QLabel>("ImageGREEN")->isVisibleTo(child<QWidget>("TabBIT")));
+        QVERIFY(!child<QLabel>("ImageGREEN")->pixmap().isNull());
+        for (const char* unbuilt : {"Button_update_username_bin", "BitBtn_Test"}) {
+            QVERIFY(!child<QPushButton>(unbuilt)->isEnabled());
+            QVERIFY(child<QPushButton>(unbuilt)->toolTip().contains("not built"));
+        }
+
+        // The first tick rescans even though nothing changed, and keeps the port.
+        QTRY_VERIFY_WITH_TIMEOUT(memo_has("Device changed, com ports rescaned!!!"), 5000);
+        QCOMPARE(port->currentText(), QString("/dev/ttyACM1"));
+        QCOMPARE(form().Memo1, (Lines{"/dev/ttyACM1", "/dev/ttyUSB0"}));
+    }
+
+    void connectShowsTheDeviceAndDisconnects()
+    {
+        e2e::Simulator sim({"--firmware", "V1.2G", "--extended", "--settings", "00020130050a00", "--points", "2400"});
+        TForm1& w = start_window();
+        connect_to(sim.port());
+        QVERIFY2(memo_has("Device connected "), memo_lines().back().c_str());
+        for (const char* line : {"Device in MTN mode.", "Detecting device...", "Device sync OK.",
+                                 "Settings read successfully."})
+            QVERIFY2(memo_has(line), line);
+        QCOMPARE(w.windowTitle(), QString("ZR45 UTIL V1.1B1021B (000004711::RIDER)"));
+        QCOMPARE(child<QLabel>("Label_current_sno")->text(), QString("000004711"));
+        QVERIFY(child<QLineEdit>("Edit_pointslogged")->text().startsWith("2400("));
+        QCOMPARE(child<QLineEdit>("Edit_ZR38_Ver")->text(), QString("V1.2G"));
+        QCOMPARE(child<QComboBox>("ComboBox_LOG")->currentText(), QString("SMART"));
+        QCOMPARE(child<QComboBox>("ComboBox_UNIT")->currentText(), QString("MI"));
+        QCOMPARE(child<QComboBox>("ComboBox_utc_offset")->currentText(), QString("+01:00"));
+        QCOMPARE(child<QComboBox>("ComboBox_MIN_SPEED")->currentText(), QString("0"));
+        QCOMPARE(child<QPushButton>("BitBtn_connect")->text(), QString("Disconnect"));
+        QVERIFY(child<QPushButton>("BitBtn_connect")->isEnabled());
+        QVERIFY(!child<QComboBox>("ComboBox_COM")->isEnabled());
+        QVERIFY(boxes_->texts.empty());
+
+        // The picture of the window, connected, on the "Settings" tab.
+        QVERIFY(w.grab().save(ZR45_BUILD_DIR "/zr45util-settings.png"));
+        child<QTabWidget>("PageControl")->setCurrentIndex(1);
+        QVERIFY(w.grab().save(ZR45_BUILD_DIR "/zr45util-logdata.png"));
+        child<QTabWidget>("PageControl")->setCurrentIndex(0);
+
+        // Options go out through the window's "Update".
+        child<QComboBox>("ComboBox_LOG")->setCurrentIndex(2);
+        click("Button_Set_language");
+        QCOMPARE(memo_lines().back(), std::string("Settings updated successfully."));
+
+        click("BitBtn_connect");
+        QCOMPARE(memo_lines().back(), std::string("Device disconnected."));
+        QCOMPARE(child<QPushButton>("BitBtn_connect")->text(), QString("Connect"));
+        QVERIFY(child<QComboBox>("ComboBox_COM")->isEnabled());
+        QCOMPARE(w.windowTitle(), QString("ZR45 UTIL V1.1B1021B (000004711::RIDER)"));  // disconnecting keeps it
+    }
+
+    void failedConnectionShowsItsBox()
+    {
+        start_window();
+        connect_to("/dev/zr45-no-such-port");
+        QCOMPARE(boxes_->texts, Lines{"Open COM port error!"});
+        QVERIFY(memo_has("Check if the proper com port is selected..."));
+        QCOMPARE(child<QPushButton>("BitBtn_connect")->text(), QString("Connect"));
+        QCOMPARE(window_->focusWidget(), child<QPushButton>("BitBtn_connect"));
+        QVERIFY(child<QComboBox>("ComboBox_COM")->isEnabled());
+    }
+
+    void settingsStoreKeepsThePortOfASynchronisedConnection()
+    {
+        // Exiting without a connection leaves the store untouched.
+        start_window();
+        click("BitBtn_Exit");
+        QVERIFY(!window_->isVisible());
+        QVERIFY(stored_values().empty());
+
+        e2e::Simulator sim;
+        start_window();
+        connect_to(sim.port());
+        QVERIFY(memo_has("Device connected "));
+        window_->close();  // exit while connected: disconnect first
+        QVERIFY(!window_->isVisible());
+        QCOMPARE(memo_lines().back(), std::string("Device disconnected."));
+        const auto stored = stored_values();
+        QCOMPARE(stored.at("BAUD"), QString("921600"));
+        QCOMPARE(stored.at("COM"), QString("0"));  // a device path has no COM number
+        QCOMPARE(stored.at("PATH"), QString::fromStdString(sim.port()));
+
+        start_window();
+        QCOMPARE(child<QComboBox>("ComboBox_COM")->currentText(), QString::fromStdString(sim.port()));
+        QCOMPARE(child<QComboBox>("ComboBox_COM_Baud")->currentIndex(), 8);
+    }
+
+    void storedPortNumberShowsAsComText()
+    {
+        {
+            QSettings s("TAMBRIX", "ZR45LINK");
+            s.setValue("COM", "7");
+            s.setValue("BAUD", "1152");
+        }
+        start_window();
+        QCOMPARE(child<QComboBox>("ComboBox_COM")->currentText(), QString("COM7"));
+        QCOMPARE(child<QComboBox>("ComboBox_COM_Baud")->currentIndex(), 8);
+        QTRY_VERIFY_WITH_TIMEOUT(memo_has("Device changed, com ports rescaned!!!"), 5000);
+        QCOMPARE(child<QComboBox>("ComboBox_COM")->currentText(), QString("COM7"));
+    }
+
+    void closeDuringAWaitCancelsItThenExits()
+    {
+        e2e::Simulator sim({"--no-answer", "0C"});  // the settings write is never acknowledged
+        start_window();
+        connect_to(sim.port());
+        QVERIFY(memo_has("Device connected "));
+
+        bool running_at_close = false, visible_after_close = false, read_enabled = true, connect_enabled = true;
+        QTimer::singleShot(300, window_.get(), [&] {
+            read_enabled = child<QPushButton>("Button_Read_Config")->isEnabled();
+            connect_enabled = child<QPushButton>("BitBtn_connect")->isEnabled();
+            running_at_close = window_->operation_running();
+            window_->close();
+            visible_after_close = window_->isVisible();
+        });
+        click("Button_Set_language");  // returns once the operation and the exit are over
+
+        QVERIFY(running_at_close);
+        QVERIFY(visible_after_close);  // the close waited for the operation to unwind
+        QVERIFY(!read_enabled);
+        QVERIFY(!connect_enabled);
+        QCOMPARE(boxes_->texts, Lines{"Settings updated failed!"});
+        QCOMPARE(memo_lines().back(), std::string("Device disconnected."));
+        QVERIFY(!window_->isVisible());
+        QVERIFY(!connected);
+        QCOMPARE(stored_values().at("PATH"), QString::fromStdString(sim.port()));
+    }
+
+    void messageLogScrollsAndDoubleClickClears()
+    {
+        start_window();
+        auto* memo = child<QPlainTextEdit>("Memo_MP");
+        for (int i = 0; i < 40; ++i)
+            log_line("line " + std::to_string(i));
+        QVERIFY(memo->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(memo->verticalScrollBar()->value(), memo->verticalScrollBar()->maximum());
+        QTest::mouseDClick(memo->viewport(), Qt::LeftButton);
+        QVERIFY(message_log().lines().empty());
+        QCOMPARE(memo->toPlainText(), QString());
+        log_line("first");
+        QCOMPARE(memo_lines(), Lines{"first"});
+    }
+
+    void logoDoubleClickTogglesExtraFunctions()
+    {
+        TForm1& w = start_window();
+        auto* logo = child<QLabel>("Image2");
+        QCOMPARE(logo->toolTip(), QString("Double click to enable  extra functions!!"));
+        auto* reboot = child<QPushButton>("Button_Reboot");
+        auto* page = child<QWidget>("TabBIT");
+        QVERIFY(!reboot->isVisibleTo(page));
+        QTest::mouseDClick(logo, Qt::LeftButton);
+        QVERIFY(w.extra_functions());
+        QVERIFY(reboot->isVisibleTo(page));
+        QVERIFY(child<QPushButton>("Button_GPS_ColdStart")->isVisibleTo(page));
+        QTest::mouseDClick(logo, Qt::LeftButton);
+        QVERIFY(!w.extra_functions());
+        QVERIFY(!reboot->isVisibleTo(page));
+    }
+
+    void f1TogglesTheGreenBackground()
+    {
+        TForm1& w = start_window();
+        auto* panel = child<QWidget>("Panel1");
+        const QColor normal = panel->palette().color(QPalette::Window);
+        QTest::keyClick(&w, Qt::Key_F1);
+        QCOMPARE(panel->palette().color(QPalette::Window), QColor(Qt::green));
+        QTest::keyClick(&w, Qt::Key_F1);
+        QVERIFY(panel->palette().color(QPalette::Window) != QColor(Qt::green));
+        QCOMPARE(panel->palette().color(QPalette::Window), w.palette().color(QPalette::Button));
+        Q_UNUSED(normal);
+    }
+
+    void errorEscapingAHandlerIsShownAndTheWindowStays()
+    {
+        TForm1& w = start_window();
+        QVERIFY(w.run_operation([] { throw std::runtime_error("disk on fire"); }));
+        QCOMPARE(boxes_->texts, Lines{"disk on fire"});
+        QVERIFY(w.isVisible());
+        QVERIFY(!w.operation_running());
+        QVERIFY(child<QPushButton>("BitBtn_connect")->isEnabled());
+    }
+
+    void dropDownAfterADeviceChangeTakesTheFirstPort()
+    {
+        start_window();
+        auto* port = child<QComboBox>("ComboBox_COM");
+        port->setEditText("/dev/pts/9");  // typed: kept by rescans
+        port_table_ = {"/dev/ttyUSB3", "/dev/ttyACM0", "/dev/ttyACM1"};
+        port_discovery().device_changed = false;
+        port->showPopup();
+        port->hidePopup();
+        QCOMPARE(port->currentText(), QString("/dev/pts/9"));  // no change noticed: no rescan
+        device_change(false);
+        port->showPopup();
+        port->hidePopup();
+        QCOMPARE(port->count(), 3);
+        QCOMPARE(port->currentText(), QString("/dev/ttyACM0"));
+        QCOMPARE(boxes_->texts, (Lines{"New device plugged in port /dev/ttyUSB3\nPlease check COM port again!",
+                                       "New device plugged in port /dev/ttyACM0\nPlease check COM port again!"}));
+    }
+};
+
+QTEST_MAIN(WindowTest)
+#include "window_test.moc"
