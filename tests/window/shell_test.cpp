@@ -3,6 +3,8 @@
 #include "app/drive_detect.h"
 #include "app/link_store.h"
 #include "app/port_list.h"
+#include "app/udev_ports.h"
+#include "e2e/harness.h"
 #include "unit/fixture.h"
 
 #include <gtest/gtest.h>
@@ -352,6 +354,24 @@ TEST_F(LinkStoreTest, SavesOnlyAfterASynchronisedConnection)
     form().ComboBox_COM = "COM1";
     link_settings_load(store);
     EXPECT_EQ(form().ComboBox_COM, "/dev/ttyACM1");
+}
+
+TEST(ShellActions, PortsPrintsTheSortedListAndDetectDriveFindsNoDeviceHere)
+{
+    const e2e::RunResult ports = e2e::run_zr45({"ports"});
+    EXPECT_EQ(ports.status, 0) << ports.err;
+    const auto raw = system_serial_ports();
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(ports.out_lines(), update_port_list(*raw, {}, true).items);
+    for (const std::string& line : ports.out_lines())
+        EXPECT_EQ(line.rfind("/dev/", 0), 0u) << line;
+
+    const e2e::RunResult drive = e2e::run_zr45({"detect-drive"});
+    EXPECT_EQ(drive.status, 0);
+    EXPECT_EQ(drive.out, "");
+
+    EXPECT_EQ(e2e::run_zr45({"ports", "extra"}).status, 2);
+    EXPECT_NE(e2e::run_zr45({"--help"}).out.find("detect-drive"), std::string::npos);
 }
 
 }  // namespace
