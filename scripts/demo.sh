@@ -20,4 +20,5 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "Opening the window on $port (close it to continue)"
   ./build/zr45util --port "$port"
 fi
-./build/zr45 --port "$port" --dir "$work" connect settings disconnect
+# --yes: a second run replaces the log file of the first.
+./build/zr45 --yes --port "$port" --dir "$work" connect settings download-log ride.sbp disconnect
