@@ -65,6 +65,21 @@ void BM_BrowserOpen262144Records(benchmark::State& state)
 }
 BENCHMARK(BM_BrowserOpen262144Records)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The CSV rows of a full table: the browser's export and the conversion's CSV
+// both format rows this way.
+void BM_CsvRows262144Records(benchmark::State& state)
+{
+    const std::vector<uint8_t> ride = zr45::sim::generate_ride(4096);
+    size_t chars = 0;
+    for (auto _ : state) {
+        chars = 0;
+        for (size_t i = 0; i < 262144; ++i)
+            chars += zr45::record_csv_row(zr45::decode_sbp_record(ride.data() + (i % 4096) * 32), i + 1).size();
+    }
+    benchmark::DoNotOptimize(chars);
+}
+BENCHMARK(BM_CsvRows262144Records)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_Download4MiBAt921600(benchmark::State& state)
 {
     zr45::sim::DeviceModel model;
