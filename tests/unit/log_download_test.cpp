@@ -106,7 +106,10 @@ TEST_F(LogDownloadTest, NoPortGivesTheBoxes)
 TEST_F(LogDownloadTest, DownloadWithHeaderIsTheHeaderThenTheDeviceRecords)
 {
     connect();
+    bool pumped_while_disabled = false;
+    set_message_pump([&] { pumped_while_disabled |= !form().window_enabled; });
     ASSERT_EQ(Button_downloadlogClick(), 0) << ::testing::PrintToString(lines());
+    EXPECT_TRUE(pumped_while_disabled);
     const std::string bytes = file_bytes(file);
     ASSERT_EQ(bytes.size(), 64u + 1200 * 32);
     const SbpHeader h = build_sbp_header();
@@ -127,9 +130,9 @@ TEST_F(LogDownloadTest, DownloadWithHeaderIsTheHeaderThenTheDeviceRecords)
     EXPECT_EQ(form().Edit_StringGrid, file);
     EXPECT_TRUE(form().window_enabled);
     EXPECT_FALSE(ui.busy);
-    ASSERT_FALSE(ui.progress.empty());
-    EXPECT_EQ(ui.progress.front(), (std::pair<long, long>{0, 38400}));
-    EXPECT_EQ(ui.progress.back(), (std::pair<long, long>{38400, 38400}));
+    EXPECT_EQ(ui.progress, (std::vector<std::pair<long, long>>{
+                               {0, 38400}, {8192, 38400}, {16384, 38400}, {24576, 38400}, {32768, 38400},
+                               {38400, 38400}}));
     EXPECT_TRUE(ui.boxes.empty());
     EXPECT_EQ(count_of(request_key(0x05, 0x04)), 0);
 }
