@@ -22,3 +22,7 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
 fi
 # --yes: a second run replaces the log file of the first.
 ./build/zr45 --yes --port "$port" --dir "$work" connect settings download-log ride.sbp disconnect
+# The downloaded log in every format (GPX and KML through GPSBabel), then the files made.
+./build/zr45 --dir "$work" convert ride.sbp --gpx --kml --plt --csv
+echo "Files made in $work:"
+(cd "$work" && ls -l ride.*)
