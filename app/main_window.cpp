@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/browser_table.h"
 #include "app/drive_detect.h"
 #include "app/link_store.h"
 #include "app/port_list.h"
@@ -10,6 +11,10 @@
 #include "core/form_state.h"
 #include "core/message_log.h"
 #include "link/serial_channel.h"
+#include "log/browse.h"
+#include "log/browser.h"
+#include "log/convert.h"
+#include "log/download.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,6 +35,7 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <algorithm>
 #include <stdexcept>
 
 // The pictures live in the window library; a static library needs its
@@ -165,6 +171,11 @@ TForm1::TForm1(SettingsStore& store, QWidget* parent) : QWidget(parent), store_(
         form_to_widgets();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     });
+
+    // The web map service may be another than the default.
+    if (const auto host = store_.read("MAP_HOST");
+        host && (host->rfind("https://", 0) == 0 || host->rfind("http://", 0) == 0))
+        map_service_host = *host;
 
     // Start-up: device notices, the port list, the stored port, the baud position.
     start_device_monitor();
@@ -331,8 +342,10 @@ void TForm1::build_log_page(QWidget* page)
                &FormState::CheckBox_auto_log_clear_after_download);
     bind_check(check_at(commands, "CheckBox_sbp_header", "SBP Header", {100, 22, 96, 22}),
                &FormState::CheckBox_sbp_header);
-    unbuilt_button(commands, "Button_downloadlog", "Download Log", {10, 50, 180, 36});
-    unbuilt_button(commands, "Button_clearlog", "Clear Log", {10, 92, 180, 36});
+    operation_button(commands, "Button_downloadlog", "Download Log", {10, 50, 180, 36},
+                     [] { Button_downloadlogClick(); });
+    operation_button(commands, "Button_clearlog", "Clear Log", {10, 92, 180, 36}, [] { Button_clearlogClick(); },
+                     &FormState::Button_clearlog_enabled);
 
     QGroupBox* conversion = group_at(page, "GroupBox5", "File Conversion", {216, 6, 250, 138});
     bind_check(check_at(conversion, "CheckBox_Google_Earth_View", "Google Earth View(KML)", {10, 22, 230, 22}),
@@ -341,8 +354,10 @@ void TForm1::build_log_page(QWidget* page)
     bind_check(check_at(conversion, "CheckBox_CSV", "*.CSV", {80, 50, 66, 22}), &FormState::CheckBox_CSV);
     bind_check(check_at(conversion, "CheckBox_KML", "*.KML", {10, 78, 66, 22}), &FormState::CheckBox_KML);
     bind_check(check_at(conversion, "CheckBox_GPX", "*.GPX", {80, 78, 66, 22}), &FormState::CheckBox_GPX);
-    unbuilt_button(conversion, "BitBtn_offline_convert", "Convert Log", {148, 46, 92, 36});
-    unbuilt_button(conversion, "Load_SBP", "Read SBP file", {148, 92, 92, 36});
+    operation_button(conversion, "BitBtn_offline_convert", "Convert Log", {148, 46, 92, 36},
+                     [] { BitBtn_offline_convertClick(); }, &FormState::BitBtn_offline_convert_enabled)
+        ->setToolTip("convert SBP to GPX,KML,NMEA,PLT");
+    operation_button(conversion, "Load_SBP", "Read SBP file", {148, 92, 92, 36}, [] { Load_SBPClick(); });
 
     QGroupBox* top = group_at(page, "GroupBox2", "Top 10 Speeds", {474, 6, 135, 138});
     unbuilt_button(top, "Button_TOP10_Read", "Download", {10, 30, 115, 36});
@@ -350,7 +365,7 @@ void TForm1::build_log_page(QWidget* page)
 
     QGroupBox* files = group_at(page, "GroupBox1", "File Selection", {216, 150, 393, 84});
     bind_text(edit_at(files, "Edit_Filename", {10, 34, 290, 24}), &FormState::Edit_Filename);
-    unbuilt_button(files, "Button_Browse", "Browse", {308, 30, 75, 32});
+    operation_button(files, "Button_Browse", "Browse", {308, 30, 75, 32}, [] { Button_BrowseClick(); });
 
     gauge_ = new QProgressBar(page);
     gauge_->setObjectName("CGauge_uart");
@@ -367,13 +382,43 @@ void TForm1::build_log_page(QWidget* page)
 
 void TForm1::build_browse_page(QWidget* page)
 {
-    auto* grid = new QTableView(page);
-    grid->setObjectName("StringGrid1");
-    grid->setGeometry(4, 4, 609, 276);
-    grid->setToolTip("Double click to view point on map!");
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_ = new QTableView(page);
+    grid_->setObjectName("StringGrid1");
+    grid_->setGeometry(4, 4, 609, 276);
+    grid_->setToolTip("Double click to view point on map!");
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->setWordWrap(false);
+    grid_->verticalHeader()->hide();
+    // Rows of one height let the grid show a full log without measuring it.
+    grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid_->verticalHeader()->setDefaultSectionSize(20);
+    table_ = new BrowserTable(record_browser(), grid_);
+    grid_->setModel(table_);
+    show_column_widths();
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [](const QModelIndex& current) {
+                if (current.isValid())
+                    StringGrid1SelectCell(BrowserTable::model_row(current.row()));
+            });
+    connect(grid_, &QTableView::doubleClicked, this, [this] { run_operation([] { StringGrid1DblClick(); }); });
+}
+
+void TForm1::show_column_widths()
+{
+    // The table's widths are a minimum; a column is widened to its heading and
+    // the first rows, so that what it holds shows in this window's font.
+    const BrowserModel& table = record_browser();
+    const QFontMetrics metrics(grid_->font());
+    const QFontMetrics header_metrics(grid_->horizontalHeader()->font());
+    const size_t sample_end = std::min<size_t>(table.rows(), 33);
+    for (int c = 0; c < table.columns(); ++c) {
+        int width = std::max(table.column_width(c), header_metrics.horizontalAdvance(qs(table.cell(0, c))) + 16);
+        for (size_t row = 1; row < sample_end; ++row)
+            width = std::max(width, metrics.horizontalAdvance(qs(table.cell(row, c))) + 12);
+        grid_->setColumnWidth(c, width);
+    }
 }
 
 void TForm1::build_test_page(QWidget* page)
@@ -536,6 +581,8 @@ void TForm1::form_to_widgets()
     if (!f.caption.empty() && windowTitle() != qs(f.caption))
         setWindowTitle(qs(f.caption));
     panel_->setEnabled(f.window_enabled);
+    if (table_->refresh())
+        show_column_widths();
     apply_enabled();
 }
 

@@ -19,10 +19,12 @@ class QProgressBar;
 class QPushButton;
 class QSocketNotifier;
 class QTabWidget;
+class QTableView;
 class QTimer;
 
 namespace zr45 {
 
+class BrowserTable;
 class DeviceMonitor;
 class QtFrontEnd;
 class SettingsStore;
@@ -71,6 +73,7 @@ private:
     void build_browse_page(QWidget* page);
     void build_test_page(QWidget* page);
     void start_device_monitor();
+    void show_column_widths();
 
     QPushButton* operation_button(QWidget* parent, const char* name, const char* caption, QRect geometry,
                                   std::function<void()> operation, bool FormState::*enabled = nullptr);
@@ -102,6 +105,8 @@ private:
     QPlainTextEdit* memo_ = nullptr;
     QLabel* logo_ = nullptr;
     QProgressBar* gauge_ = nullptr;
+    QTableView* grid_ = nullptr;
+    BrowserTable* table_ = nullptr;
     QTimer* timer_ = nullptr;
     QSocketNotifier* notifier_ = nullptr;
 

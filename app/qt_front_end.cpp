@@ -72,7 +72,13 @@ void QtFrontEnd::set_progress(long position, long maximum)
     // The bar counts in int; long transfers are scaled to per mille.
     progress_->setRange(0, 1000);
     const long p = std::clamp(position, 0L, maximum);
-    progress_->setValue(static_cast<int>(static_cast<double>(p) * 1000.0 / static_cast<double>(maximum)));
+    const int value = static_cast<int>(static_cast<double>(p) * 1000.0 / static_cast<double>(maximum));
+    if (value != progress_->value()) {
+        progress_->setValue(value);
+        // A transfer that never waits long never lets the window paint: the
+        // bar paints itself.
+        progress_->repaint();
+    }
 }
 
 std::string dialog_filter(const std::string& filter)
@@ -106,7 +112,9 @@ std::string dialog_filter(const std::string& filter)
 
 std::optional<std::string> QtFrontEnd::choose_open_file(const std::string& filter, const std::string& initial_name)
 {
-    const QString chosen = QFileDialog::getOpenFileName(parent_, QString(), QString::fromStdString(initial_name),
+    // A pattern in place of a name only says what to list.
+    const QString start = initial_name.find('*') == std::string::npos ? QString::fromStdString(initial_name) : QString();
+    const QString chosen = QFileDialog::getOpenFileName(parent_, QString(), start,
                                                         QString::fromStdString(dialog_filter(filter)));
     if (chosen.isEmpty())
         return std::nullopt;

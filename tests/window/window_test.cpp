@@ -6,10 +6,16 @@
 #include "app/port_list.h"
 #include "app/qt_settings_store.h"
 #include "e2e/harness.h"
+#include "log/browse.h"
+#include "log/browser.h"
 #include "unit/fixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -18,6 +24,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -36,13 +43,24 @@ public:
     {
         timer_.setInterval(20);
         connect(&timer_, &QTimer::timeout, this, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+                if (next_file.isEmpty()) {
+                    dialog->reject();
+                } else {
+                    dialog->selectFile(next_file);
+                    next_file.clear();
+                    static_cast<QDialog*>(dialog)->accept();
+                }
+                return;
+            }
+            auto* box = qobject_cast<QMessageBox*>(modal);
             if (!box)
                 return;
             texts.push_back(box->text().toStdString());
             QAbstractButton* b = box->button(QMessageBox::Ok);
             if (!b)
-                b = box->button(QMessageBox::No);
+                b = box->button(answer_yes ? QMessageBox::Yes : QMessageBox::No);
             if (b)
                 b->click();
             else
@@ -51,9 +69,21 @@ public:
         timer_.start();
     }
     std::vector<std::string> texts;
+    bool answer_yes = false;
+    QString next_file;  // what the next file dialog is answered with
 
 private:
     QTimer timer_;
+};
+
+// Stands in for the desktop's browser: keeps the addresses it was asked to open.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public slots:
+    void open(const QUrl& url) { urls.push_back(url.toString().toStdString()); }
+
+public:
+    std::vector<std::string> urls;
 };
 
 }  // namespace
@@ -97,6 +127,7 @@ private:
             lines.push_back(l.toStdString());
         return lines;
     }
+    void form_to_widgets_now() { window_->form_to_widgets(); }
     bool memo_has(const std::string& line)
     {
         const Lines lines = memo_lines();
@@ -354,6 +385,96 @@ private slots:
         QVERIFY(w.isVisible());
         QVERIFY(!w.operation_running());
         QVERIFY(child<QPushButton>("BitBtn_connect")->isEnabled());
+    }
+
+    void downloadMovesTheProgressBarAndFillsTheBrowser()
+    {
+        e2e::Simulator sim({"--points", "1500"});
+        QTemporaryDir work;
+        const QString old_dir = QDir::currentPath();
+        QDir::setCurrent(work.path());
+        start_window();
+        connect_to(sim.port());
+        QVERIFY(memo_has("Device connected "));
+        QVERIFY(QString::fromStdString(form().Edit_Filename).endsWith(".sbp"));  // proposed by the connection
+        const QString file = work.filePath("ride.sbp");
+        child<QLineEdit>("Edit_Filename")->setText(file);
+
+        auto* gauge = child<QProgressBar>("CGauge_uart");
+        std::vector<int> positions;
+        connect(gauge, &QProgressBar::valueChanged, [&](int v) { positions.push_back(v); });
+        click("Button_downloadlog");
+        QVERIFY2(memo_has("SBP Log downloaded"), memo_lines().back().c_str());
+        QVERIFY(boxes_->texts.empty());
+        QVERIFY(std::any_of(positions.begin(), positions.end(), [&](int v) { return v > 0 && v < gauge->maximum(); }));
+        QVERIFY(std::is_sorted(positions.begin(), positions.end()));
+        QCOMPARE(gauge->value(), gauge->maximum());
+        QVERIFY(child<QWidget>("Panel1")->isEnabled());
+
+        auto* grid = child<QTableView>("StringGrid1");
+        QCOMPARE(grid->model()->rowCount(), 1500);
+        QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(), QString("SBP-W2"));
+        QCOMPARE(grid->model()->data(grid->model()->index(9, 4)).toString().toStdString(),
+                 record_browser().cell(10, 4));
+
+        // A row selected and double-clicked opens its point on the map.
+        UrlRecorder browser;
+        QDesktopServices::setUrlHandler("https", &browser, "open");
+        child<QTabWidget>("PageControl")->setCurrentIndex(2);
+        const QModelIndex row = grid->model()->index(2, 0);
+        grid->setCurrentIndex(row);
+        QVERIFY(window_->grab().save(ZR45_BUILD_DIR "/zr45util-browse.png"));
+        // A double click is a press and release, then the second press.
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(row).center());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(row).center());
+        QDesktopServices::unsetUrlHandler("https");
+        const SbpRecord* r = record_browser().record_at(3);
+        QVERIFY(r);
+        const QString expected = QString::fromStdString(map_link_for(r->lat, r->lon, map_service_host)).trimmed();
+        QCOMPARE(browser.urls, (Lines{expected.toStdString()}));
+
+        // The downloaded file converts from the window.
+        child<QTabWidget>("PageControl")->setCurrentIndex(1);
+        child<QCheckBox>("CheckBox_GPX")->setChecked(false);
+        child<QCheckBox>("CheckBox_PLT")->setChecked(true);
+        child<QCheckBox>("CheckBox_CSV")->setChecked(true);
+        click("BitBtn_offline_convert");
+        QVERIFY(QFileInfo::exists(work.filePath("ride.plt")));
+        QVERIFY(QFileInfo::exists(work.filePath("ride.csv")));
+        QVERIFY(!QFileInfo::exists(work.filePath("ride.gpx")));
+        QCOMPARE(child<QLabel>("Label_convert_statistic")->text(), QString("[Total:1500,No Fix:0,Bad:0]"));
+        QVERIFY(child<QPushButton>("BitBtn_offline_convert")->isEnabled());
+        QDir::setCurrent(old_dir);
+    }
+
+    void readSbpFileLoadsTheChosenFile()
+    {
+        e2e::Simulator sim({"--points", "40"});
+        QTemporaryDir work;
+        start_window();
+        connect_to(sim.port());
+        const QString file = work.filePath("short.sbp");
+        child<QLineEdit>("Edit_Filename")->setText(file);
+        click("Button_downloadlog");
+        QVERIFY(memo_has("SBP Log downloaded"));
+        click("BitBtn_connect");
+        record_browser().reset(0);
+        form_to_widgets_now();
+        QCOMPARE(child<QTableView>("StringGrid1")->model()->rowCount(), 0);
+
+        child<QLineEdit>("Edit_Filename")->clear();
+        boxes_->next_file = file;
+        click("Load_SBP");
+        QCOMPARE(child<QTableView>("StringGrid1")->model()->rowCount(), 40);
+        QCOMPARE(child<QLineEdit>("Edit_Filename")->text(), file);
+
+        // Declining the overwrite question leaves the file as it was.
+        connect_to(sim.port());
+        child<QLineEdit>("Edit_Filename")->setText(file);  // connecting proposed another name
+        const auto size = QFileInfo(file).size();
+        click("Button_downloadlog");
+        QCOMPARE(boxes_->texts, Lines{(file + " exists!\nOverwrite?").toStdString()});
+        QCOMPARE(QFileInfo(file).size(), size);
     }
 
     void dropDownAfterADeviceChangeTakesTheFirstPort()

@@ -1,0 +1,52 @@
+#include "app/browser_table.h"
+
+#include "log/browser.h"
+
+namespace zr45 {
+
+BrowserTable::BrowserTable(const BrowserModel& model, QObject* parent)
+    : QAbstractTableModel(parent), model_(model), shown_(shape())
+{
+}
+
+BrowserTable::Shape BrowserTable::shape() const
+{
+    return {model_.rows(), model_.columns(), model_.row_counter(), model_.byte_sum(), model_.loaded_size,
+            model_.cell(0, 0)};
+}
+
+int BrowserTable::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(shown_.rows > 0 ? shown_.rows - 1 : 0);
+}
+
+int BrowserTable::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shown_.columns; }
+
+QVariant BrowserTable::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid())
+        return {};
+    return QString::fromStdString(model_.cell(model_row(index.row()), index.column()));
+}
+
+QVariant BrowserTable::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Horizontal)
+        return QString::fromStdString(model_.cell(0, section));
+    return section + 1;
+}
+
+bool BrowserTable::refresh()
+{
+    const Shape now = shape();
+    if (now == shown_)
+        return false;
+    beginResetModel();
+    shown_ = now;
+    endResetModel();
+    return true;
+}
+
+}  // namespace zr45
