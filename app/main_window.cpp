@@ -606,6 +606,7 @@ bool TForm1::run_operation(const std::function<void()>& operation)
         front_end_->set_busy(false);
         show_error(e);
     }
+    front_end_->set_busy(false);  // the arrow again, however the operation ended
     running_ = false;
     form_to_widgets();
     if (close_pending_) {

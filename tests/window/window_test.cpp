@@ -2,6 +2,7 @@
 // zr45sim on a pseudo-terminal, the settings store across runs, and a close
 // request while an operation waits. Boxes are answered by a watcher that reads
 // their text, as a user would.
+#include "app/drive_detect.h"
 #include "app/main_window.h"
 #include "app/port_list.h"
 #include "app/qt_settings_store.h"
@@ -45,6 +46,7 @@ public:
         connect(&timer_, &QTimer::timeout, this, [this] {
             QWidget* modal = QApplication::activeModalWidget();
             if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+                dialog_started_with.push_back(dialog->selectedFiles().value(0).toStdString());
                 if (next_file.isEmpty()) {
                     dialog->reject();
                 } else {
@@ -71,6 +73,7 @@ public:
     std::vector<std::string> texts;
     bool answer_yes = false;
     QString next_file;  // what the next file dialog is answered with
+    std::vector<std::string> dialog_started_with;  // the file each dialog had chosen when it opened
 
 private:
     QTimer timer_;
@@ -475,6 +478,37 @@ private slots:
         click("Button_downloadlog");
         QCOMPARE(boxes_->texts, Lines{(file + " exists!\nOverwrite?").toStdString()});
         QCOMPARE(QFileInfo(file).size(), size);
+    }
+
+    void deviceDriveArrivalPresetsTheOpenDialog()
+    {
+        // The device's USB drive, mounted, as the mount table and sysfs show it.
+        QTemporaryDir root;
+        const QString disk = root.filePath("sys/devices/usb/block/sdb");
+        for (const QString& dir : {disk + "/device", disk + "/sdb1", root.filePath("sys/class/block")})
+            QVERIFY(QDir().mkpath(dir));
+        auto write = [](const QString& path, const QByteArray& text) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(text);
+        };
+        write(disk + "/device/vendor", "STM     \n");
+        write(disk + "/device/model", "SD FLASH        \n");
+        write(disk + "/sdb1/partition", "1\n");
+        QVERIFY(QFile::link(disk + "/sdb1", root.filePath("sys/class/block/sdb1")));
+        QVERIFY(QDir().mkpath(root.filePath("media/ZR45")));
+        write(root.filePath("media/ZR45/GPSLOG.SBP"), "");
+        write(root.filePath("mounts"), ("/dev/sdb1 " + root.filePath("media/ZR45") + " vfat rw 0 0\n").toUtf8());
+        drive_roots() = {root.filePath("mounts").toStdString(), root.filePath("sys").toStdString()};
+
+        start_window();
+        const std::string log_path = root.filePath("media/ZR45/GPSLOG.SBP").toStdString();
+        device_change(true);
+        drive_roots() = DriveRoots{};
+        QCOMPARE(boxes_->texts, Lines{log_path});
+        click("Load_SBP");  // the dialog opens on the device's log file; cancelled here
+        QCOMPARE(boxes_->dialog_started_with, Lines{log_path});
+        QVERIFY(!memo_has("SBP file loaded"));
     }
 
     void dropDownAfterADeviceChangeTakesTheFirstPort()
