@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <unistd.h>
 
 namespace zr45 {
 namespace {
@@ -162,9 +163,8 @@ protected:
     {
         reset_process_state();
         set_front_end(&ui);
-        root = fs::temp_directory_path() /
-               ("zr45-drive-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root = fs::temp_directory_path() / ("zr45-drive-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
         fs::create_directories(root / "sys" / "class" / "block");
         drive_roots() = {(root / "mounts").string(), (root / "sys").string()};
