@@ -266,6 +266,10 @@ private slots:
         QCOMPARE(child<QPushButton>("BitBtn_connect")->text(), QString("Connect"));
         QCOMPARE(window_->focusWidget(), child<QPushButton>("BitBtn_connect"));
         QVERIFY(child<QComboBox>("ComboBox_COM")->isEnabled());
+
+        // Enter in the port box presses Connect, the window's default button.
+        QTest::keyClick(child<QComboBox>("ComboBox_COM")->lineEdit(), Qt::Key_Return);
+        QCOMPARE(boxes_->texts, (Lines{"Open COM port error!", "Open COM port error!"}));
     }
 
     void settingsStoreKeepsThePortOfASynchronisedConnection()
