@@ -15,6 +15,7 @@
 #include "log/browser.h"
 #include "log/convert.h"
 #include "log/download.h"
+#include "log/sbp_file.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -340,8 +341,9 @@ void TForm1::build_log_page(QWidget* page)
     QGroupBox* commands = group_at(page, "GroupBox4", "Log Commands", {8, 96, 200, 138});
     bind_check(check_at(commands, "CheckBox_auto_log_clear_after_download", "Auto clear", {10, 22, 90, 22}),
                &FormState::CheckBox_auto_log_clear_after_download);
-    bind_check(check_at(commands, "CheckBox_sbp_header", "SBP Header", {100, 22, 96, 22}),
-               &FormState::CheckBox_sbp_header);
+    QCheckBox* header = check_at(commands, "CheckBox_sbp_header", "SBP Header", {100, 22, 96, 22});
+    bind_check(header, &FormState::CheckBox_sbp_header);
+    connect(header, &QCheckBox::clicked, this, [this] { run_operation([] { CheckBox_sbp_headerClick(); }); });
     operation_button(commands, "Button_downloadlog", "Download Log", {10, 50, 180, 36},
                      [] { Button_downloadlogClick(); });
     operation_button(commands, "Button_clearlog", "Clear Log", {10, 92, 180, 36}, [] { Button_clearlogClick(); },

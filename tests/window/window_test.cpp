@@ -9,6 +9,7 @@
 #include "e2e/harness.h"
 #include "log/browse.h"
 #include "log/browser.h"
+#include "log/sbp_file.h"
 #include "unit/fixture.h"
 
 #include <QCheckBox>
@@ -513,6 +514,16 @@ private slots:
         click("Load_SBP");  // the dialog opens on the device's log file; cancelled here
         QCOMPARE(boxes_->dialog_started_with, Lines{log_path});
         QVERIFY(!memo_has("SBP file loaded"));
+    }
+
+    void sbpHeaderClickRebuildsTheHeader()
+    {
+        start_window();
+        sbp_header = SbpHeader{};
+        QTest::mouseClick(child<QCheckBox>("CheckBox_sbp_header"), Qt::LeftButton);
+        QVERIFY(!form().CheckBox_sbp_header);
+        QCOMPARE(sbp_header.bytes, build_sbp_header().bytes);
+        QVERIFY(sbp_header.bytes != SbpHeader{}.bytes);
     }
 
     void dropDownAfterADeviceChangeTakesTheFirstPort()
