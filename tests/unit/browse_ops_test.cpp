@@ -17,19 +17,6 @@ using Lines = std::vector<std::string>;
 
 class BrowseTest : public DeviceTest {
 protected:
-    void SetUp() override
-    {
-        DeviceTest::SetUp();
-        dir = std::filesystem::temp_directory_path() /
-              ("zr45_browse_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override
-    {
-        std::filesystem::remove_all(dir);
-        DeviceTest::TearDown();
-    }
     std::string write(const std::string& name, const std::vector<uint8_t>& bytes)
     {
         const std::string p = (dir / name).string();
@@ -45,7 +32,8 @@ protected:
             encode_sbp_record(r, v.data() + 32 * i++);
         return v;
     }
-    std::filesystem::path dir;
+    testing::ScratchDir scratch{"zr45_browse_"};
+    const std::filesystem::path& dir = scratch.path;
 };
 
 TEST_F(BrowseTest, LoadingAHeaderOnlyFileGivesNoRows)

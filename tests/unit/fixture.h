@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,24 @@ public:
     std::vector<std::string> dialogs;
     std::optional<std::string> next_file;
     std::vector<std::string> opened;
+};
+
+// A fresh folder for one test's files, named after the test, removed afterwards.
+class ScratchDir {
+public:
+    explicit ScratchDir(const std::string& prefix)
+        : path(std::filesystem::temp_directory_path() /
+               (prefix + ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "." +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+    {
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+    }
+    ~ScratchDir() { std::filesystem::remove_all(path); }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const std::filesystem::path path;
 };
 
 // Puts every process-wide record back to its state at start-up.

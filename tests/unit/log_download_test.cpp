@@ -27,16 +27,7 @@ protected:
     void SetUp() override
     {
         DeviceTest::SetUp();
-        dir = std::filesystem::temp_directory_path() /
-              ("zr45_dl_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
         file = (dir / "log.sbp").string();
-    }
-    void TearDown() override
-    {
-        std::filesystem::remove_all(dir);
-        DeviceTest::TearDown();
     }
     sim::SimLog& sim_log() { return model().state.log; }
     // The device's logged bytes, oldest first, whole records only.
@@ -69,7 +60,8 @@ protected:
     }
     int count_of(int key) { return model().request_count[key]; }
 
-    std::filesystem::path dir;
+    testing::ScratchDir scratch{"zr45_dl_"};
+    const std::filesystem::path& dir = scratch.path;
     std::string file;
 };
 

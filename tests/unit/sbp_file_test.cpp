@@ -189,14 +189,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 class ReadLogFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir = std::filesystem::temp_directory_path() /
-              ("zr45_read_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
     std::string write(const std::string& name, size_t size)
     {
         const auto p = (dir / name).string();
@@ -205,7 +197,8 @@ protected:
             f.put(static_cast<char>(i * 7));
         return p;
     }
-    std::filesystem::path dir;
+    testing::ScratchDir scratch{"zr45_read_"};
+    const std::filesystem::path& dir = scratch.path;
 };
 
 TEST_F(ReadLogFile, ReadsTheWholeFile)
