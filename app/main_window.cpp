@@ -96,13 +96,6 @@ QCheckBox* check_at(QWidget* parent, const char* name, const char* caption, QRec
     return c;
 }
 
-// A box that only shows a value: disabled, grey.
-void make_display_only(QLineEdit* e)
-{
-    e->setReadOnly(true);
-    e->setEnabled(false);
-}
-
 QPixmap picture(const char* resource) { return QPixmap(QString(":/images/") + resource); }
 
 }  // namespace
@@ -279,14 +272,9 @@ void TForm1::build_connection_group(QWidget* panel)
 void TForm1::build_settings_page(QWidget* page)
 {
     QGroupBox* info = group_at(page, "Device_Info", "Device Info", {8, 6, 250, 120});
-    label_at(info, "ZR45 Ver.", {10, 24, 70, 22});
-    QLineEdit* firmware = edit_at(info, "Edit_ZR38_Ver", {84, 24, 156, 22});
-    make_display_only(firmware);
-    bind_text(firmware, &FormState::Edit_ZR38_Ver);
-    label_at(info, "GPS Ver.", {10, 52, 70, 22});
-    QLineEdit* gps = edit_at(info, "Edit_log_data_gps_ver", {84, 52, 156, 22});
-    make_display_only(gps);
-    bind_text(gps, &FormState::Edit_log_data_gps_ver);
+    display_row(info, "ZR45 Ver.", {10, 24, 70, 22}, "Edit_ZR38_Ver", {84, 24, 156, 22}, &FormState::Edit_ZR38_Ver);
+    display_row(info, "GPS Ver.", {10, 52, 70, 22}, "Edit_log_data_gps_ver", {84, 52, 156, 22},
+                &FormState::Edit_log_data_gps_ver);
     label_at(info, "Serial No", {10, 84, 70, 22});
     auto* sno = new QLabel(info);
     sno->setObjectName("Label_current_sno");
@@ -329,14 +317,10 @@ void TForm1::build_settings_page(QWidget* page)
 void TForm1::build_log_page(QWidget* page)
 {
     QGroupBox* info = group_at(page, "GroupBox3", "Log Info", {8, 6, 200, 84});
-    label_at(info, "Maximum Points ", {10, 24, 110, 22});
-    QLineEdit* max_points = edit_at(info, "Edit_maximumpoints", {118, 24, 74, 22});
-    make_display_only(max_points);
-    bind_text(max_points, &FormState::Edit_maximumpoints);
-    label_at(info, "Points Logged", {10, 52, 110, 22});
-    QLineEdit* logged = edit_at(info, "Edit_pointslogged", {118, 52, 74, 22});
-    make_display_only(logged);
-    bind_text(logged, &FormState::Edit_pointslogged);
+    display_row(info, "Maximum Points ", {10, 24, 110, 22}, "Edit_maximumpoints", {118, 24, 74, 22},
+                &FormState::Edit_maximumpoints);
+    display_row(info, "Points Logged", {10, 52, 110, 22}, "Edit_pointslogged", {118, 52, 74, 22},
+                &FormState::Edit_pointslogged);
 
     QGroupBox* commands = group_at(page, "GroupBox4", "Log Commands", {8, 96, 200, 138});
     bind_check(check_at(commands, "CheckBox_auto_log_clear_after_download", "Auto clear", {10, 22, 90, 22}),
@@ -477,6 +461,17 @@ QPushButton* TForm1::unbuilt_button(QWidget* parent, const char* name, const cha
     b->setEnabled(false);
     b->setToolTip(kNotBuiltTip);
     return b;
+}
+
+void TForm1::display_row(QWidget* parent, const char* caption, QRect label, const char* name, QRect box,
+                         std::string FormState::*field)
+{
+    label_at(parent, caption, label);
+    QLineEdit* edit = edit_at(parent, name, box);
+    // Only shows a value: disabled, grey.
+    edit->setReadOnly(true);
+    edit->setEnabled(false);
+    bind_text(edit, field);
 }
 
 void TForm1::bind_text(QLineEdit* edit, std::string FormState::*field)

@@ -79,6 +79,9 @@ private:
                                   std::function<void()> operation, bool FormState::*enabled = nullptr);
     QPushButton* unbuilt_button(QWidget* parent, const char* name, const char* caption, QRect geometry);
     void bind_text(QLineEdit* edit, std::string FormState::*field);
+    // A caption and a grey box that only shows a form-state text.
+    void display_row(QWidget* parent, const char* caption, QRect label, const char* name, QRect box,
+                     std::string FormState::*field);
     void bind_label(QLabel* label, std::string FormState::*field);
     void bind_check(QCheckBox* box, bool FormState::*field);
     void bind_index(QComboBox* box, int FormState::*field);
