@@ -25,7 +25,6 @@ class FakeClock final : public Clock {
 public:
     int64_t now_us() override { return now_; }
     void sleep_us(int64_t us) override { now_ += us > 0 ? us : 0; }
-    void advance_us(int64_t us) { sleep_us(us); }
 
 private:
     int64_t now_ = 0;

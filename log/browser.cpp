@@ -22,11 +22,6 @@ std::string cell_text(const char* fmt, Args... args)
 
 }  // namespace
 
-const char* browser_heading(int column)
-{
-    return column >= 0 && column < kBrowserColumns ? kHeadings[column] : "";
-}
-
 std::string record_cell(const SbpRecord& r, size_t row_number, int column)
 {
     switch (column) {

@@ -16,8 +16,6 @@ constexpr int kInitialBrowserColumns = 14; // before the first load
 constexpr int kLatColumn = 6;
 constexpr int kLonColumn = 7;
 
-// The heading of a column (0..14).
-const char* browser_heading(int column);
 // The text of one cell of a record row; row_number counts from 1.
 std::string record_cell(const SbpRecord& r, size_t row_number, int column);
 // One CSV line (no line end): each cell in double quotes, inner quotes doubled,
@@ -53,7 +51,6 @@ public:
     uint32_t byte_sum() const { return byte_sum_; }
 
     int column_width(int column) const { return widths_[static_cast<size_t>(column)]; }
-    void set_column_width(int column, int width) { widths_[static_cast<size_t>(column)] = width; }
 
     // Writes every row, headings first, as CSV lines ended by CR LF, replacing
     // the file. False when the file cannot be written.

@@ -17,7 +17,6 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    bool is_open() const { return file_ != nullptr; }
     void write(const void* bytes, size_t count);
     // Closes the file: true when it was created and every byte reached it;
     // otherwise the partial file is removed and the failure reported.
