@@ -1,31 +1,28 @@
 #pragma once
-// The main window, TForm1: the controls, their binding to the form state, and
-// the start-up, show and exit sequences. The operations themselves live in the
-// core; the window copies its widgets into the form state before one runs and
-// shows the form state again while it waits and after it ends.
+// The main window, TForm1: the connection group, the pages, the message
+// memo, and the start-up, show and exit sequences. The operations themselves
+// live in the core; the window copies its widgets into the form state before
+// one runs and shows the form state again while it waits and after it ends.
+#include "app/form_binder.h"
+
 #include <QWidget>
 
 #include <functional>
 #include <memory>
-#include <optional>
-#include <vector>
 
-class QCheckBox;
-class QComboBox;
 class QLabel;
-class QLineEdit;
 class QPlainTextEdit;
-class QProgressBar;
 class QPushButton;
 class QSocketNotifier;
 class QTabWidget;
-class QTableView;
 class QTimer;
 
 namespace zr45 {
 
-class BrowserTable;
+class BrowsePage;
 class DeviceMonitor;
+class ExtraControls;
+class PortBox;
 class QtFrontEnd;
 class SettingsStore;
 struct FormState;
@@ -56,37 +53,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct Binding {
-        std::function<void()> to_form;
-        std::function<void()> from_form;
-    };
-    // A control that starts an operation: enabled when its operation is
-    // built, no operation runs, and its own enabled field (if any) is set.
-    struct OperationControl {
-        QWidget* widget;
-        bool FormState::*enabled;
-    };
-
     void build_connection_group(QWidget* panel);
-    void build_settings_page(QWidget* page);
-    void build_log_page(QWidget* page);
-    void build_browse_page(QWidget* page);
-    void build_test_page(QWidget* page);
     void start_device_monitor();
-    void show_column_widths();
-
-    QPushButton* operation_button(QWidget* parent, const char* name, const char* caption, QRect geometry,
-                                  std::function<void()> operation, bool FormState::*enabled = nullptr);
-    QPushButton* unbuilt_button(QWidget* parent, const char* name, const char* caption, QRect geometry);
-    void bind_text(QLineEdit* edit, std::string FormState::*field);
-    // A caption and a grey box that only shows a form-state text.
-    void display_row(QWidget* parent, const char* caption, QRect label, const char* name, QRect box,
-                     std::string FormState::*field);
-    void bind_label(QLabel* label, std::string FormState::*field);
-    void bind_check(QCheckBox* box, bool FormState::*field);
-    void bind_index(QComboBox* box, int FormState::*field);
-    void bind_port_box();
-    void apply_enabled();
 
     void exit_sequence();
     void request_exit();
@@ -94,22 +62,20 @@ private:
     void show_error(const std::exception& error);
 
     SettingsStore& store_;
+    FormState& form_;  // what the widgets are bound to; handed to the binder and the pages
+    FormBinder binder_;
     std::unique_ptr<QtFrontEnd> front_end_;
     std::unique_ptr<DeviceMonitor> monitor_;
-    std::vector<Binding> bindings_;
-    std::vector<OperationControl> operation_controls_;
-    std::vector<QWidget*> service_buttons_;
+    std::unique_ptr<BrowsePage> browse_;
+    std::unique_ptr<ExtraControls> extra_;
 
     QWidget* panel_ = nullptr;
-    QComboBox* port_box_ = nullptr;
+    PortBox* port_box_ = nullptr;
     QPushButton* connect_button_ = nullptr;
     QPushButton* exit_button_ = nullptr;
     QTabWidget* pages_ = nullptr;
     QPlainTextEdit* memo_ = nullptr;
     QLabel* logo_ = nullptr;
-    QProgressBar* gauge_ = nullptr;
-    QTableView* grid_ = nullptr;
-    BrowserTable* table_ = nullptr;
     QTimer* timer_ = nullptr;
     QSocketNotifier* notifier_ = nullptr;
 

@@ -1,0 +1,74 @@
+#include "app/log_page.h"
+
+#include "app/form_binder.h"
+#include "app/widget_helpers.h"
+#include "core/form_state.h"
+#include "log/browse.h"
+#include "log/convert.h"
+#include "log/download.h"
+#include "log/sbp_file.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace zr45 {
+
+QProgressBar* build_log_page(QWidget* page, FormBinder& binder)
+{
+    QGroupBox* info = group_at(page, "GroupBox3", "Log Info", {8, 6, 200, 84});
+    binder.display_row(info, "Maximum Points ", {10, 24, 110, 22}, "Edit_maximumpoints", {118, 24, 74, 22},
+                       &FormState::Edit_maximumpoints);
+    binder.display_row(info, "Points Logged", {10, 52, 110, 22}, "Edit_pointslogged", {118, 52, 74, 22},
+                       &FormState::Edit_pointslogged);
+
+    QGroupBox* commands = group_at(page, "GroupBox4", "Log Commands", {8, 96, 200, 138});
+    binder.bind_check(check_at(commands, "CheckBox_auto_log_clear_after_download", "Auto clear", {10, 22, 90, 22}),
+                      &FormState::CheckBox_auto_log_clear_after_download);
+    QCheckBox* header = check_at(commands, "CheckBox_sbp_header", "SBP Header", {100, 22, 96, 22});
+    binder.bind_check(header, &FormState::CheckBox_sbp_header);
+    QObject::connect(header, &QCheckBox::clicked, page,
+                     [&binder] { binder.run([] { CheckBox_sbp_headerClick(); }); });
+    binder.operation_button(commands, "Button_downloadlog", "Download Log", {10, 50, 180, 36},
+                            [] { Button_downloadlogClick(); });
+    binder.operation_button(commands, "Button_clearlog", "Clear Log", {10, 92, 180, 36},
+                            [] { Button_clearlogClick(); }, &FormState::Button_clearlog_enabled);
+
+    QGroupBox* conversion = group_at(page, "GroupBox5", "File Conversion", {216, 6, 250, 138});
+    binder.bind_check(check_at(conversion, "CheckBox_Google_Earth_View", "Google Earth View(KML)", {10, 22, 230, 22}),
+                      &FormState::CheckBox_Google_Earth_View);
+    binder.bind_check(check_at(conversion, "CheckBox_PLT", "*.PLT", {10, 50, 66, 22}), &FormState::CheckBox_PLT);
+    binder.bind_check(check_at(conversion, "CheckBox_CSV", "*.CSV", {80, 50, 66, 22}), &FormState::CheckBox_CSV);
+    binder.bind_check(check_at(conversion, "CheckBox_KML", "*.KML", {10, 78, 66, 22}), &FormState::CheckBox_KML);
+    binder.bind_check(check_at(conversion, "CheckBox_GPX", "*.GPX", {80, 78, 66, 22}), &FormState::CheckBox_GPX);
+    binder
+        .operation_button(conversion, "BitBtn_offline_convert", "Convert Log", {148, 46, 92, 36},
+                          [] { BitBtn_offline_convertClick(); }, &FormState::BitBtn_offline_convert_enabled)
+        ->setToolTip("convert SBP to GPX,KML,NMEA,PLT");
+    binder.operation_button(conversion, "Load_SBP", "Read SBP file", {148, 92, 92, 36}, [] { Load_SBPClick(); });
+
+    QGroupBox* top = group_at(page, "GroupBox2", "Top 10 Speeds", {474, 6, 135, 138});
+    binder.unbuilt_button(top, "Button_TOP10_Read", "Download", {10, 30, 115, 36});
+    binder.unbuilt_button(top, "Button_TOP10_Clear", "Clear", {10, 80, 115, 36});
+
+    QGroupBox* files = group_at(page, "GroupBox1", "File Selection", {216, 150, 393, 84});
+    binder.bind_text(edit_at(files, "Edit_Filename", {10, 34, 290, 24}), &FormState::Edit_Filename);
+    binder.operation_button(files, "Button_Browse", "Browse", {308, 30, 75, 32}, [] { Button_BrowseClick(); });
+
+    auto* gauge = new QProgressBar(page);
+    gauge->setObjectName("CGauge_uart");
+    gauge->setGeometry(7, 240, 600, 14);
+    gauge->setRange(0, 100);
+    gauge->setValue(0);
+    gauge->setTextVisible(false);
+
+    auto* statistic = new QLabel(page);
+    statistic->setObjectName("Label_convert_statistic");
+    statistic->setGeometry(7, 258, 600, 20);
+    binder.bind_label(statistic, &FormState::Label_convert_statistic);
+    return gauge;
+}
+
+}  // namespace zr45
