@@ -3,8 +3,7 @@
 #include "app/browser_table.h"
 #include "app/form_binder.h"
 #include "app/widget_helpers.h"
-#include "log/browse.h"
-#include "log/browser.h"
+#include "core/session.h"
 
 #include <QHeaderView>
 #include <QTableView>
@@ -13,7 +12,7 @@
 
 namespace zr45 {
 
-BrowsePage::BrowsePage(QWidget* page, FormBinder& binder)
+BrowsePage::BrowsePage(QWidget* page, FormBinder& binder) : s_(binder.session()), browser_(s_.browser)
 {
     grid_ = new QTableView(page);
     grid_->setObjectName("StringGrid1");
@@ -27,17 +26,21 @@ BrowsePage::BrowsePage(QWidget* page, FormBinder& binder)
     // Rows of one height let the grid show a full log without measuring it.
     grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid_->verticalHeader()->setDefaultSectionSize(20);
-    table_ = new BrowserTable(record_browser(), grid_);
+    table_ = new BrowserTable(browser_, grid_);
     grid_->setModel(table_);
     show_column_widths();
     QObject::connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, page,
-                     [](const QModelIndex& current) {
+                     [this](const QModelIndex& current) {
                          if (current.isValid())
                              StringGrid1SelectCell(BrowserTable::model_row(current.row()));
                      });
     QObject::connect(grid_, &QTableView::doubleClicked, page,
-                     [&binder] { binder.run([] { StringGrid1DblClick(); }); });
+                     [this, &binder] { binder.run([this] { StringGrid1DblClick(); }); });
 }
+
+void BrowsePage::StringGrid1SelectCell(size_t row) { select_record(s_, row); }
+
+void BrowsePage::StringGrid1DblClick() { open_record_on_map(s_); }
 
 void BrowsePage::show_changes()
 {
@@ -49,7 +52,7 @@ void BrowsePage::show_column_widths()
 {
     // The table's widths are a minimum; a column is widened to its heading and
     // the first rows, so that what it holds shows in this window's font.
-    const BrowserModel& table = record_browser();
+    const BrowserModel& table = browser_;
     const QFontMetrics metrics(grid_->font());
     const QFontMetrics header_metrics(grid_->horizontalHeader()->font());
     const size_t sample_end = std::min<size_t>(table.rows(), 33);

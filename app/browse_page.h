@@ -2,13 +2,17 @@
 // The "Browse" page: the record browser's table in a grid, its columns wide
 // enough for what they hold. Selecting a row selects its record; a double
 // click opens its point on the map.
+#include <cstddef>
+
 class QTableView;
 class QWidget;
 
 namespace zr45 {
 
+class BrowserModel;
 class BrowserTable;
 class FormBinder;
+class Session;
 
 class BrowsePage {
 public:
@@ -18,9 +22,15 @@ public:
     // Shows the record browser's table again when it changed since the last look.
     void show_changes();
 
+    // The grid's handlers: a row became the current one; a double click.
+    void StringGrid1SelectCell(size_t row);
+    void StringGrid1DblClick();
+
 private:
     void show_column_widths();
 
+    Session& s_;
+    const BrowserModel& browser_;
     QTableView* grid_;
     BrowserTable* table_;
 };

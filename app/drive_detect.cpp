@@ -1,7 +1,6 @@
 #include "app/drive_detect.h"
 
-#include "core/form_state.h"
-#include "core/front_end.h"
+#include "core/session.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -76,12 +75,6 @@ std::optional<fs::path> disk_device_dir(const DriveRoots& roots, const std::stri
 
 }  // namespace
 
-DriveRoots& drive_roots()
-{
-    static DriveRoots roots;
-    return roots;
-}
-
 bool is_device_signature(const std::string& vendor, const std::string& product)
 {
     // The device answers "SD FLASH"; the sixth letter is taken in either case
@@ -112,17 +105,17 @@ std::optional<std::string> find_device_volume(const DriveRoots& roots)
     return std::nullopt;
 }
 
-int detect_log_drive()
+int detect_log_drive(Session& s, const DriveRoots& roots)
 {
-    const auto volume = find_device_volume(drive_roots());
+    const auto volume = find_device_volume(roots);
     if (!volume)
         return 0;
     const std::string path = (fs::path(*volume) / "GPSLOG.SBP").string();
     std::error_code ec;
     if (!fs::is_regular_file(path, ec))
         return 0;
-    form().OpenDialog1_file_name = path;
-    front_end().message_box(path);
+    s.form.OpenDialog1_file_name = path;
+    s.ui().message_box(path);
     return 1;
 }
 

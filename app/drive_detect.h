@@ -7,13 +7,13 @@
 
 namespace zr45 {
 
+class Session;
+
 // Where the mounted volumes and the kernel's view of the disks are read.
 struct DriveRoots {
     std::string mount_table = "/proc/self/mounts";
     std::string sysfs = "/sys";
 };
-// The roots the detection reads; tests point them at a fake tree.
-DriveRoots& drive_roots();
 
 // The inquiry identification the device's disk answers with: vendor "STM...",
 // product "SD FLa..." or "SD FLA...", compared on those characters only.
@@ -26,6 +26,6 @@ std::optional<std::string> find_device_volume(const DriveRoots& roots);
 // Looks for the device's volume and its log file. When the file is there, it
 // becomes the name the log-file open dialog starts with, a box shows its path,
 // and the result is 1; otherwise 0 and nothing is shown.
-int detect_log_drive();
+int detect_log_drive(Session& s, const DriveRoots& roots);
 
 }  // namespace zr45

@@ -1,7 +1,7 @@
 #include "app/form_binder.h"
 
 #include "app/widget_helpers.h"
-#include "core/form_state.h"
+#include "core/session.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,7 +20,7 @@ const char* const kNotBuiltTip = "Not available yet: this operation is not built
 
 }  // namespace
 
-FormBinder::FormBinder(FormState& form, Runner run) : form_(form), run_(std::move(run)) {}
+FormBinder::FormBinder(Session& session, Runner run) : session_(session), form_(session.form), run_(std::move(run)) {}
 
 QPushButton* FormBinder::operation_button(QWidget* parent, const char* name, const char* caption, QRect geometry,
                                           std::function<void()> operation, bool FormState::*enabled)

@@ -1,8 +1,8 @@
 #pragma once
-// The binding between the window's widgets and a form state: each bound
-// widget is copied into its field before an operation runs and shown again
-// from it while the operation waits and after it ends. The controls that start
-// operations are kept too, for their enabled states.
+// The binding between the window's widgets and its session's form state: each
+// bound widget is copied into its field before an operation runs and shown
+// again from it while the operation waits and after it ends. The controls that
+// start operations are kept too, for their enabled states.
 #include <QRect>
 
 #include <functional>
@@ -19,13 +19,14 @@ class QWidget;
 namespace zr45 {
 
 struct FormState;
+class Session;
 
 class FormBinder {
 public:
     // Runs one operation started by a control; false when it was refused.
     using Runner = std::function<bool(const std::function<void()>&)>;
 
-    FormBinder(FormState& form, Runner run);
+    FormBinder(Session& session, Runner run);
     FormBinder(const FormBinder&) = delete;
     FormBinder& operator=(const FormBinder&) = delete;
 
@@ -39,6 +40,8 @@ public:
     static void mark_unbuilt(QWidget* control);
     // Runs an operation started by a control other than a button.
     bool run(const std::function<void()>& operation) const { return run_(operation); }
+    // The session the pages' operations act on.
+    Session& session() const { return session_; }
 
     void bind_text(QLineEdit* edit, std::string FormState::*field);
     void bind_label(QLabel* label, std::string FormState::*field);
@@ -66,6 +69,7 @@ private:
         bool FormState::*enabled;
     };
 
+    Session& session_;
     FormState& form_;
     Runner run_;
     std::vector<Binding> bindings_;

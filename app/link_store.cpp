@@ -21,9 +21,8 @@ long stored_number(const std::optional<std::string>& text, long max, long fallba
     return n <= max ? n : fallback;
 }
 
-void link_settings_load(SettingsStore& store)
+void link_settings_load(SettingsStore& store, FormState& f)
 {
-    FormState& f = form();
     f.ComboBox_COM_Baud = baud_index_of(stored_number(store.read("BAUD"), 999999999, 0));
     const long port = stored_number(store.read("COM"), 255, 0);
     const std::string path = store.read("PATH").value_or("");
@@ -35,13 +34,13 @@ void link_settings_load(SettingsStore& store)
         f.ComboBox_COM = f.ComboBox_COM_items.front();
 }
 
-void link_settings_save(SettingsStore& store)
+void link_settings_save(SettingsStore& store, const LinkSettings& link)
 {
-    if (link_settings.port_number == 0 && link_settings.port_path.empty())
+    if (link.port_number == 0 && link.port_path.empty())
         return;
-    store.write("COM", format("%d", link_settings.port_number));
-    store.write("BAUD", format("%ld", baud_rate_at(link_settings.baud_index)));
-    store.write("PATH", link_settings.port_path);
+    store.write("COM", format("%d", link.port_number));
+    store.write("BAUD", format("%ld", baud_rate_at(link.baud_index)));
+    store.write("PATH", link.port_path);
 }
 
 }  // namespace zr45

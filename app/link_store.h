@@ -7,6 +7,9 @@
 
 namespace zr45 {
 
+struct FormState;
+struct LinkSettings;
+
 // A per-user store of named text values (QSettings in the window).
 class SettingsStore {
 public:
@@ -20,9 +23,9 @@ long stored_number(const std::optional<std::string>& text, long max, long fallba
 
 // Sets the port box and the baud position from the store: the stored path, or
 // "COMn" for a stored port number, or else the first port of the list.
-void link_settings_load(SettingsStore& store);
+void link_settings_load(SettingsStore& store, FormState& f);
 // Writes the port of this run's last synchronised connection; nothing when
 // there was none.
-void link_settings_save(SettingsStore& store);
+void link_settings_save(SettingsStore& store, const LinkSettings& link);
 
 }  // namespace zr45

@@ -2,11 +2,7 @@
 
 #include "app/form_binder.h"
 #include "app/widget_helpers.h"
-#include "core/form_state.h"
-#include "log/browse.h"
-#include "log/convert.h"
-#include "log/download.h"
-#include "log/sbp_file.h"
+#include "core/session.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -16,7 +12,7 @@
 
 namespace zr45 {
 
-QProgressBar* build_log_page(QWidget* page, FormBinder& binder)
+LogPage::LogPage(QWidget* page, FormBinder& binder) : s_(binder.session())
 {
     QGroupBox* info = group_at(page, "GroupBox3", "Log Info", {8, 6, 200, 84});
     binder.display_row(info, "Maximum Points ", {10, 24, 110, 22}, "Edit_maximumpoints", {118, 24, 74, 22},
@@ -30,11 +26,11 @@ QProgressBar* build_log_page(QWidget* page, FormBinder& binder)
     QCheckBox* header = check_at(commands, "CheckBox_sbp_header", "SBP Header", {100, 22, 96, 22});
     binder.bind_check(header, &FormState::CheckBox_sbp_header);
     QObject::connect(header, &QCheckBox::clicked, page,
-                     [&binder] { binder.run([] { CheckBox_sbp_headerClick(); }); });
+                     [this, &binder] { binder.run([this] { CheckBox_sbp_headerClick(); }); });
     binder.operation_button(commands, "Button_downloadlog", "Download Log", {10, 50, 180, 36},
-                            [] { Button_downloadlogClick(); });
+                            [this] { Button_downloadlogClick(); });
     binder.operation_button(commands, "Button_clearlog", "Clear Log", {10, 92, 180, 36},
-                            [] { Button_clearlogClick(); }, &FormState::Button_clearlog_enabled);
+                            [this] { Button_clearlogClick(); }, &FormState::Button_clearlog_enabled);
 
     QGroupBox* conversion = group_at(page, "GroupBox5", "File Conversion", {216, 6, 250, 138});
     binder.bind_check(check_at(conversion, "CheckBox_Google_Earth_View", "Google Earth View(KML)", {10, 22, 230, 22}),
@@ -45,9 +41,9 @@ QProgressBar* build_log_page(QWidget* page, FormBinder& binder)
     binder.bind_check(check_at(conversion, "CheckBox_GPX", "*.GPX", {80, 78, 66, 22}), &FormState::CheckBox_GPX);
     binder
         .operation_button(conversion, "BitBtn_offline_convert", "Convert Log", {148, 46, 92, 36},
-                          [] { BitBtn_offline_convertClick(); }, &FormState::BitBtn_offline_convert_enabled)
+                          [this] { BitBtn_offline_convertClick(); }, &FormState::BitBtn_offline_convert_enabled)
         ->setToolTip("convert SBP to GPX,KML,NMEA,PLT");
-    binder.operation_button(conversion, "Load_SBP", "Read SBP file", {148, 92, 92, 36}, [] { Load_SBPClick(); });
+    binder.operation_button(conversion, "Load_SBP", "Read SBP file", {148, 92, 92, 36}, [this] { Load_SBPClick(); });
 
     QGroupBox* top = group_at(page, "GroupBox2", "Top 10 Speeds", {474, 6, 135, 138});
     binder.unbuilt_button(top, "Button_TOP10_Read", "Download", {10, 30, 115, 36});
@@ -55,20 +51,26 @@ QProgressBar* build_log_page(QWidget* page, FormBinder& binder)
 
     QGroupBox* files = group_at(page, "GroupBox1", "File Selection", {216, 150, 393, 84});
     binder.bind_text(edit_at(files, "Edit_Filename", {10, 34, 290, 24}), &FormState::Edit_Filename);
-    binder.operation_button(files, "Button_Browse", "Browse", {308, 30, 75, 32}, [] { Button_BrowseClick(); });
+    binder.operation_button(files, "Button_Browse", "Browse", {308, 30, 75, 32}, [this] { Button_BrowseClick(); });
 
-    auto* gauge = new QProgressBar(page);
-    gauge->setObjectName("CGauge_uart");
-    gauge->setGeometry(7, 240, 600, 14);
-    gauge->setRange(0, 100);
-    gauge->setValue(0);
-    gauge->setTextVisible(false);
+    gauge_ = new QProgressBar(page);
+    gauge_->setObjectName("CGauge_uart");
+    gauge_->setGeometry(7, 240, 600, 14);
+    gauge_->setRange(0, 100);
+    gauge_->setValue(0);
+    gauge_->setTextVisible(false);
 
     auto* statistic = new QLabel(page);
     statistic->setObjectName("Label_convert_statistic");
     statistic->setGeometry(7, 258, 600, 20);
     binder.bind_label(statistic, &FormState::Label_convert_statistic);
-    return gauge;
 }
+
+void LogPage::CheckBox_sbp_headerClick() { rebuild_sbp_header(s_); }
+void LogPage::Button_downloadlogClick() { download_log(s_); }
+void LogPage::Button_clearlogClick() { ask_and_clear_log(s_); }
+void LogPage::BitBtn_offline_convertClick() { convert_log(s_); }
+void LogPage::Load_SBPClick() { open_log_file(s_); }
+void LogPage::Button_BrowseClick() { choose_log_file(s_); }
 
 }  // namespace zr45

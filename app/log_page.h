@@ -7,9 +7,27 @@ class QWidget;
 namespace zr45 {
 
 class FormBinder;
+class Session;
 
-// Builds the page's controls into page and binds them through binder.
-// Returns the page's progress bar, which the operations move.
-QProgressBar* build_log_page(QWidget* page, FormBinder& binder);
+class LogPage {
+public:
+    // Builds the page's controls into page and binds them through binder.
+    LogPage(QWidget* page, FormBinder& binder);
+
+    // The progress bar, which the operations move.
+    QProgressBar* gauge() const { return gauge_; }
+
+    // The controls' handlers.
+    void CheckBox_sbp_headerClick();
+    void Button_downloadlogClick();
+    void Button_clearlogClick();
+    void BitBtn_offline_convertClick();
+    void Load_SBPClick();
+    void Button_BrowseClick();
+
+private:
+    Session& s_;
+    QProgressBar* gauge_;
+};
 
 }  // namespace zr45

@@ -2,7 +2,6 @@
 #include "app/main_window.h"
 #include "app/qt_front_end.h"
 #include "app/qt_settings_store.h"
-#include "core/form_state.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -24,7 +23,7 @@ int main(int argc, char** argv)
         const QStringList args = QApplication::arguments();
         const qsizetype at = args.indexOf("--port");
         if (at > 0 && at + 1 < args.size()) {
-            zr45::form().ComboBox_COM = args[at + 1].toStdString();
+            window.session().form.ComboBox_COM = args[at + 1].toStdString();
             window.form_to_widgets();
         }
         window.show();

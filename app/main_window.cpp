@@ -11,10 +11,6 @@
 #include "app/udev_ports.h"
 #include "app/widget_helpers.h"
 #include "connection/connection.h"
-#include "core/form_state.h"
-#include "core/message_log.h"
-#include "link/serial_channel.h"
-#include "log/browse.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -38,15 +34,15 @@ static void load_pictures() { Q_INIT_RESOURCE(zr45util); }
 
 namespace zr45 {
 
-TForm1::TForm1(SettingsStore& store, QWidget* parent)
+TForm1::TForm1(SettingsStore& store, PortDiscovery discovery, QWidget* parent)
     : QWidget(parent),
       store_(store),
-      form_(form()),
-      binder_(form_, [this](const std::function<void()>& operation) { return run_operation(operation); })
+      form_(session_.form),
+      binder_(session_, [this](const std::function<void()>& operation) { return run_operation(operation); }),
+      discovery_(std::move(discovery))
 {
     load_pictures();
     setObjectName("TForm1");
-    title_prefix = "ZR45 UTIL ";
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(645, 608);
@@ -78,8 +74,8 @@ TForm1::TForm1(SettingsStore& store, QWidget* parent)
     };
     QWidget* settings_page = add_page("TabSheet_sno", "Settings");
     pages_->setTabToolTip(0, "start addr");
-    build_settings_page(settings_page, binder_);
-    QProgressBar* gauge = build_log_page(add_page("TabSheet_logdata", "Log Data"), binder_);
+    settings_ = std::make_unique<SettingsPage>(settings_page, binder_);
+    log_ = std::make_unique<LogPage>(add_page("TabSheet_logdata", "Log Data"), binder_);
     browse_ = std::make_unique<BrowsePage>(add_page("TabSheet_Browse", "Browse"), binder_);
     extra_ = std::make_unique<ExtraControls>(add_page("TabBIT", "Test"), binder_);
 
@@ -93,9 +89,9 @@ TForm1::TForm1(SettingsStore& store, QWidget* parent)
     extra_->build_beyond_visible_width(panel_, binder_);
 
     // The operations report here.
-    front_end_ = std::make_unique<QtFrontEnd>(this, gauge);
-    set_front_end(front_end_.get());
-    MessageLog& log = message_log();
+    front_end_ = std::make_unique<QtFrontEnd>(this, log_->gauge());
+    session_.set_front_end(front_end_.get());
+    MessageLog& log = session_.log;
     for (const std::string& line : log.lines())
         memo_->appendPlainText(qs(line));
     log.on_append = [this](const std::string& line) {
@@ -105,20 +101,20 @@ TForm1::TForm1(SettingsStore& store, QWidget* parent)
     log.on_clear = [this] { memo_->clear(); };
     // While an operation waits, the window shows what it has done so far and
     // keeps handling events.
-    set_message_pump([this] {
+    session_.device.channel.message_pump = [this] {
         form_to_widgets();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-    });
+    };
 
     // The web map service may be another than the default.
     if (const auto host = store_.read("MAP_HOST");
         host && (host->rfind("https://", 0) == 0 || host->rfind("http://", 0) == 0))
-        map_service_host = *host;
+        session_.map_service_host = *host;
 
     // Start-up: device notices, the port list, the stored port, the baud position.
     start_device_monitor();
-    rescan_ports();
-    link_settings_load(store_);
+    rescan_ports(session_, discovery_);
+    link_settings_load(store_, form_);
     form_.ComboBox_COM_Baud = 8;  // every connection uses 921600 bit/s
     form_.BitBtn_connect_enabled = true;
     form_to_widgets();
@@ -126,45 +122,35 @@ TForm1::TForm1(SettingsStore& store, QWidget* parent)
     timer_ = new QTimer(this);
     timer_->setObjectName("Timer1");
     timer_->setInterval(1000);
-    connect(timer_, &QTimer::timeout, this, [this] {
-        try {
-            Timer1Timer();
-        } catch (const std::exception& e) {
-            show_error(e);
-        }
-        form_to_widgets();
-    });
+    connect(timer_, &QTimer::timeout, this, [this] { Timer1Timer(); });
     timer_->start();
 }
 
 TForm1::~TForm1()
 {
-    MessageLog& log = message_log();
-    log.on_append = nullptr;
-    log.on_clear = nullptr;
-    set_message_pump(nullptr);
-    set_front_end(nullptr);
+    // The widgets reach into the session, which goes before the base class
+    // would delete them: they go first.
+    timer_->stop();
+    delete panel_;
+    session_.log.on_append = nullptr;
+    session_.log.on_clear = nullptr;
+    session_.device.channel.message_pump = nullptr;
+    session_.set_front_end(nullptr);
 }
 
 void TForm1::start_device_monitor()
 {
     monitor_ = std::make_unique<DeviceMonitor>();
     if (monitor_->fd() < 0) {
-        log_line("RegisterDeviceNotification failed");
-        log_line("DoRegisterDeviceInterface failed\n");
+        session_.log_line("RegisterDeviceNotification failed");
+        session_.log_line("DoRegisterDeviceInterface failed\n");
         return;
     }
     notifier_ = new QSocketNotifier(monitor_->fd(), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] {
         const DeviceMonitor::Notices n = monitor_->read_pending();
-        if (n.count == 0)
-            return;
-        try {
-            device_change(n.arrival_or_removal);
-        } catch (const std::exception& e) {
-            show_error(e);
-        }
-        form_to_widgets();
+        if (n.count > 0)
+            handle_outside_operation([this, n] { device_change(session_, discovery_, n.arrival_or_removal); });
     });
 }
 
@@ -176,15 +162,7 @@ void TForm1::build_connection_group(QWidget* panel)
     port_box_->setObjectName("ComboBox_COM");
     port_box_->setGeometry(21, 70, 122, 23);
     label_at(group, "Port", {21, 48, 100, 20});
-    port_box_->before_popup = [this] {
-        form_.ComboBox_COM = port_box_->currentText().toStdString();
-        try {
-            ComboBox_COMDropDown();
-        } catch (const std::exception& e) {
-            show_error(e);
-        }
-        form_to_widgets();
-    };
+    port_box_->before_popup = [this] { ComboBox_COMDropDown(); };
 
     // The baud list: never shown; its position is the one every connection uses.
     auto* baud = new QComboBox(group);
@@ -196,9 +174,9 @@ void TForm1::build_connection_group(QWidget* panel)
     binder_.bind(nullptr, [baud](const FormState& f) { baud->setEnabled(f.ComboBox_COM_Baud_enabled); });
 
     connect_button_ = binder_.operation_button(group, "BitBtn_connect", "Connect ", {152, 56, 90, 50},
-                                               [] { BitBtn_connectClick(); }, &FormState::BitBtn_connect_enabled);
+                                               [this] { BitBtn_connectClick(); }, &FormState::BitBtn_connect_enabled);
     connect(connect_button_, &QPushButton::clicked, this, [this] {
-        if (!connected)  // the not-connected look hands the focus back to Connect
+        if (!session_.device.connected)  // the not-connected look hands the focus back to Connect
             connect_button_->setFocus();
     });
     binder_.bind(nullptr, [this](const FormState& f) { connect_button_->setText(qs(f.BitBtn_connect)); });
@@ -207,6 +185,29 @@ void TForm1::build_connection_group(QWidget* panel)
     exit_button_->setObjectName("BitBtn_Exit");
     exit_button_->setGeometry(272, 56, 90, 48);
     connect(exit_button_, &QPushButton::clicked, this, [this] { request_exit(); });
+}
+
+void TForm1::BitBtn_connectClick() { toggle_connection(session_); }
+
+void TForm1::Timer1Timer()
+{
+    handle_outside_operation([this] { rescan_after_device_change(session_, discovery_); });
+}
+
+void TForm1::ComboBox_COMDropDown()
+{
+    form_.ComboBox_COM = port_box_->currentText().toStdString();
+    handle_outside_operation([this] { rescan_before_drop_down(session_, discovery_); });
+}
+
+void TForm1::handle_outside_operation(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        show_error(e);
+    }
+    form_to_widgets();
 }
 
 void TForm1::widgets_to_form() { binder_.widgets_to_form(); }
@@ -226,7 +227,7 @@ bool TForm1::run_operation(const std::function<void()>& operation)
     if (running_ || exiting_)
         return false;
     running_ = true;
-    clear_wait_cancel();
+    session_.device.channel.cancel_wait = false;
     widgets_to_form();
     binder_.apply_enabled(running_);
     try {
@@ -242,7 +243,7 @@ bool TForm1::run_operation(const std::function<void()>& operation)
         // The window was asked to close while the operation waited: its wait
         // was cancelled, and now that it has unwound the window can go.
         close_pending_ = false;
-        clear_wait_cancel();
+        session_.device.channel.cancel_wait = false;
         request_exit();
     }
     return true;
@@ -260,7 +261,7 @@ void TForm1::request_exit()
     if (running_) {
         // Never close the channel under a waiting operation: end its wait first.
         close_pending_ = true;
-        request_wait_cancel();
+        session_.device.channel.cancel_wait = true;
         return;
     }
     close();  // the exit sequence runs in the close event
@@ -272,13 +273,13 @@ void TForm1::exit_sequence()
     setEnabled(false);
     running_ = true;  // nothing else starts meanwhile
     try {
-        if (active_channel) {
+        if (channel_is_open(session_.device.channel)) {
             widgets_to_form();
             BitBtn_connectClick();
             form_to_widgets();
         }
-        sleep_pumping(200);
-        link_settings_save(store_);
+        sleep_pumping(session_.device.channel, 200);
+        link_settings_save(store_, session_.device.link_settings);
     } catch (const std::exception& e) {
         show_error(e);
     }
@@ -304,9 +305,8 @@ void TForm1::showEvent(QShowEvent* event)
         pages_->setTabVisible(i, true);
     pages_->setTabVisible(3, false);
     pages_->setCurrentIndex(0);
-    title_prefix = "ZR45 UTIL ";
     connect_button_->setFocus();
-    form_.caption = title_prefix + kVersionText;
+    form_.caption = plain_caption();
     setWindowTitle(qs(form_.caption));
 }
 
@@ -347,7 +347,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonDblClick) {
         if (watched == memo_->viewport()) {
-            message_log().clear();
+            session_.log.clear();
             return true;
         }
         if (watched == logo_) {

@@ -4,6 +4,8 @@
 // live in the core; the window copies its widgets into the form state before
 // one runs and shows the form state again while it waits and after it ends.
 #include "app/form_binder.h"
+#include "app/port_list.h"
+#include "core/session.h"
 
 #include <QWidget>
 
@@ -22,17 +24,23 @@ namespace zr45 {
 class BrowsePage;
 class DeviceMonitor;
 class ExtraControls;
+class LogPage;
+class SettingsPage;
 class PortBox;
 class QtFrontEnd;
 class SettingsStore;
-struct FormState;
 
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
-    // The store keeps the last port and baud rate between runs.
-    explicit TForm1(SettingsStore& store, QWidget* parent = nullptr);
+    // The store keeps the last port and baud rate between runs; discovery
+    // says where the port list and the device's drive are looked for.
+    explicit TForm1(SettingsStore& store, PortDiscovery discovery = {}, QWidget* parent = nullptr);
     ~TForm1() override;
+
+    // The window's one session with a device.
+    Session& session() { return session_; }
+    PortDiscovery& port_discovery() { return discovery_; }
 
     // Runs one operation started by a control: widgets into the form state,
     // every operation control disabled while it runs, the form state back into
@@ -56,16 +64,28 @@ private:
     void build_connection_group(QWidget* panel);
     void start_device_monitor();
 
+    // The handlers of the connection group's controls and of the timer.
+    void BitBtn_connectClick();
+    void Timer1Timer();
+    void ComboBox_COMDropDown();
+    // A handler that runs beside the operations (timer, device notices, the
+    // port list): an error escaping it is shown, then the widgets.
+    void handle_outside_operation(const std::function<void()>& handler);
+
     void exit_sequence();
     void request_exit();
     void toggle_extra_functions();
     void show_error(const std::exception& error);
 
     SettingsStore& store_;
-    FormState& form_;  // what the widgets are bound to; handed to the binder and the pages
+    Session session_;
+    FormState& form_;  // the session's, which the widgets are bound to
     FormBinder binder_;
+    PortDiscovery discovery_;
     std::unique_ptr<QtFrontEnd> front_end_;
     std::unique_ptr<DeviceMonitor> monitor_;
+    std::unique_ptr<SettingsPage> settings_;
+    std::unique_ptr<LogPage> log_;
     std::unique_ptr<BrowsePage> browse_;
     std::unique_ptr<ExtraControls> extra_;
 

@@ -2,9 +2,7 @@
 
 #include "app/drive_detect.h"
 #include "app/udev_ports.h"
-#include "core/form_state.h"
-#include "core/front_end.h"
-#include "core/message_log.h"
+#include "core/session.h"
 #include "core/text.h"
 
 #include <algorithm>
@@ -110,58 +108,49 @@ PortListUpdate update_port_list(const std::vector<std::string>& raw_names,
     return u;
 }
 
-PortDiscovery& port_discovery()
+void rescan_ports(Session& s, PortDiscovery& d)
 {
-    static PortDiscovery d;
-    return d;
-}
-
-void rescan_ports()
-{
-    PortDiscovery& d = port_discovery();
     const auto raw = d.source ? d.source() : system_serial_ports();
     if (raw) {
-        FormState& f = form();
+        FormState& f = s.form;
         const PortListUpdate u = update_port_list(*raw, f.ComboBox_COM_items, d.first_fill);
         for (const std::string& text : u.new_ports)
-            front_end().message_box("New device plugged in port " + text + "\rPlease check COM port again!");
+            s.ui().message_box("New device plugged in port " + text + "\rPlease check COM port again!");
         f.ComboBox_COM_items = u.items;
     }
     d.first_fill = false;
 }
 
-void Timer1Timer()
+void rescan_after_device_change(Session& s, PortDiscovery& d)
 {
-    PortDiscovery& d = port_discovery();
     if (d.device_changed && !d.rescanning) {
         d.rescanning = true;
         d.device_changed = false;
-        log_line("Device changed, com ports rescaned!!!\n");
-        rescan_ports();
-        FormState& f = form();
+        s.log_line("Device changed, com ports rescaned!!!\n");
+        rescan_ports(s, d);
+        FormState& f = s.form;
         f.Memo1.insert(f.Memo1.end(), f.ComboBox_COM_items.begin(), f.ComboBox_COM_items.end());
         d.rescanning = false;
     }
     d.device_changed = false;
 }
 
-void ComboBox_COMDropDown()
+void rescan_before_drop_down(Session& s, PortDiscovery& d)
 {
-    PortDiscovery& d = port_discovery();
     if (d.device_changed) {
-        rescan_ports();
-        FormState& f = form();
+        rescan_ports(s, d);
+        FormState& f = s.form;
         if (!f.ComboBox_COM_items.empty())
             f.ComboBox_COM = f.ComboBox_COM_items.front();
     }
     d.device_changed = false;
 }
 
-void device_change(bool arrival_or_removal)
+void device_change(Session& s, PortDiscovery& d, bool arrival_or_removal)
 {
-    port_discovery().device_changed = true;
+    d.device_changed = true;
     if (arrival_or_removal)
-        detect_log_drive();
+        detect_log_drive(s, d.drive_roots);
 }
 
 }  // namespace zr45

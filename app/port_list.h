@@ -2,6 +2,8 @@
 // The serial port list of the port box: the texts it shows, their order, and
 // which ports are new since the last look. The system's table of ports is a
 // plain source of raw names (udev on Linux), so all of this runs without one.
+#include "app/drive_detect.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -33,24 +35,27 @@ PortListUpdate update_port_list(const std::vector<std::string>& raw_names,
 // the table cannot be read.
 using PortSource = std::function<std::optional<std::vector<std::string>>()>;
 
-// The rescan state of the port box.
+// The rescan state of the port box, kept by its window, and where the drive
+// detection that a device's arrival starts looks.
 struct PortDiscovery {
     bool device_changed = true;
     bool rescanning = false;
     bool first_fill = true;
     PortSource source;  // empty: the platform's table
+    DriveRoots drive_roots;
 };
-PortDiscovery& port_discovery();
+
+class Session;
 
 // Rebuilds the items of the port box, keeping its text; announces new ports.
-void rescan_ports();
-// The one-second timer: after a device change, a logged rescan that also
-// lists the ports in Memo1.
-void Timer1Timer();
+void rescan_ports(Session& s, PortDiscovery& d);
+// The one-second timer's work: after a device change, a logged rescan that
+// also lists the ports in Memo1.
+void rescan_after_device_change(Session& s, PortDiscovery& d);
 // The port box's list is opened: after a device change, rescan and take the
 // first port.
-void ComboBox_COMDropDown();
+void rescan_before_drop_down(Session& s, PortDiscovery& d);
 // A device arrived or left (arrival_or_removal), or changed otherwise.
-void device_change(bool arrival_or_removal);
+void device_change(Session& s, PortDiscovery& d, bool arrival_or_removal);
 
 }  // namespace zr45

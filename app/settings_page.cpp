@@ -3,7 +3,7 @@
 #include "app/form_binder.h"
 #include "app/widget_helpers.h"
 #include "content/settings.h"
-#include "core/form_state.h"
+#include "core/session.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -12,7 +12,7 @@
 
 namespace zr45 {
 
-void build_settings_page(QWidget* page, FormBinder& binder)
+SettingsPage::SettingsPage(QWidget* page, FormBinder& binder) : s_(binder.session())
 {
     QGroupBox* info = group_at(page, "Device_Info", "Device Info", {8, 6, 250, 120});
     binder.display_row(info, "ZR45 Ver.", {10, 24, 70, 22}, "Edit_ZR38_Ver", {84, 24, 156, 22},
@@ -53,11 +53,15 @@ void build_settings_page(QWidget* page, FormBinder& binder)
         binder.bind_index(box, boxes[i].index);
     }
     binder.operation_button(options, "Button_Set_language", "Update", {10, 226, 100, 32},
-                            [] { Button_Set_languageClick(); });
+                            [this] { Button_Set_languageClick(); });
     binder.operation_button(options, "Button_Read_Config", "Read ", {120, 226, 100, 32},
-                            [] { Button_Read_ConfigClick(); });
+                            [this] { Button_Read_ConfigClick(); });
     binder.operation_button(options, "Button_Factory_Reset", "Reset", {230, 226, 100, 32},
-                            [] { Button_Factory_ResetClick(); }, &FormState::Button_Factory_Reset_enabled);
+                            [this] { Button_Factory_ResetClick(); }, &FormState::Button_Factory_Reset_enabled);
 }
+
+void SettingsPage::Button_Set_languageClick() { write_settings(s_); }
+void SettingsPage::Button_Read_ConfigClick() { read_settings(s_); }
+void SettingsPage::Button_Factory_ResetClick() { factory_reset(s_); }
 
 }  // namespace zr45

@@ -5,8 +5,20 @@ class QWidget;
 namespace zr45 {
 
 class FormBinder;
+class Session;
 
-// Builds the page's controls into page and binds them through binder.
-void build_settings_page(QWidget* page, FormBinder& binder);
+class SettingsPage {
+public:
+    // Builds the page's controls into page and binds them through binder.
+    SettingsPage(QWidget* page, FormBinder& binder);
+
+    // The buttons' handlers.
+    void Button_Set_languageClick();
+    void Button_Read_ConfigClick();
+    void Button_Factory_ResetClick();
+
+private:
+    Session& s_;
+};
 
 }  // namespace zr45

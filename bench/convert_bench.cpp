@@ -1,8 +1,6 @@
 // The log conversion over a full log file (262,144 records, the 8 MiB limit):
 // the NMEA and PLT writers alone, and a whole "Convert Log" to PLT and CSV.
-#include "core/form_state.h"
-#include "core/message_log.h"
-#include "log/convert.h"
+#include "core/session.h"
 #include "log/nmea.h"
 #include "log/plt.h"
 #include "tests/log_records.h"
@@ -62,13 +60,14 @@ void BM_convert_plt_csv_full_log(benchmark::State& state)
     fs::create_directories(dir);
     fs::current_path(dir);
     zr45::testing::write_log("full.sbp", full_log());
-    zr45::FormState& f = zr45::form();
+    zr45::Session s;
+    zr45::FormState& f = s.form;
     for (auto _ : state) {
-        zr45::message_log().clear();
+        s.log.clear();
         f.Edit_Filename = "full.sbp";
         f.CheckBox_GPX = f.CheckBox_KML = f.CheckBox_Google_Earth_View = false;
         f.CheckBox_PLT = f.CheckBox_CSV = true;
-        if (zr45::BitBtn_offline_convertClick() != 0)
+        if (zr45::convert_log(s) != 0)
             state.SkipWithError("the conversion failed");
     }
     state.counters["plt_bytes"] = static_cast<double>(fs::file_size("full.plt"));

@@ -1,12 +1,8 @@
 // The position log's two figures: opening a full 8 MiB log file in the record
 // browser (time and memory), and a 4 MiB download through a 921600-baud line
 // against the time its bytes need on the wire.
-#include "core/form_state.h"
+#include "core/session.h"
 #include "link/frame.h"
-#include "log/browse.h"
-#include "log/browser.h"
-#include "log/download.h"
-#include "log/sbp_file.h"
 #include "sim/device_model.h"
 #include "sim/pty_server.h"
 
@@ -47,18 +43,19 @@ void BM_BrowserOpen262144Records(benchmark::State& state)
             f.write(reinterpret_cast<const char*>(ride.data()), static_cast<std::streamsize>(ride.size()));
     }
     double peak_mb = 0;
+    zr45::Session s;
     for (auto _ : state) {
         state.PauseTiming();
-        zr45::record_browser() = zr45::BrowserModel{};
+        s.browser = zr45::BrowserModel{};
         const long rss0 = status_kb("VmRSS:");
         std::ofstream("/proc/self/clear_refs") << "5";  // the high-water mark starts again from here
         state.ResumeTiming();
-        benchmark::DoNotOptimize(zr45::load_log_file(path));
+        benchmark::DoNotOptimize(zr45::load_log_file(s, path));
         state.PauseTiming();
         peak_mb = std::max(peak_mb, double(status_kb("VmHWM:") - rss0) / 1024.0);
         state.ResumeTiming();
     }
-    if (zr45::record_browser().row_counter() != 262144)
+    if (s.browser.row_counter() != 262144)
         state.SkipWithError("the file did not load whole");
     state.counters["peak_extra_MB"] = peak_mb;
     std::filesystem::remove(path);
@@ -92,21 +89,21 @@ void BM_Download4MiBAt921600(benchmark::State& state)
     const std::string port = server.open();
     std::atomic<bool> stop{false};
     std::thread serving([&] { server.serve(stop); });
-    zr45::active_channel = zr45::channel_open(port, "921600,N,8,1", zr45::kChannelBufferSize, zr45::kChannelBufferSize);
+    zr45::Session s;
+    const bool opened =
+        zr45::channel_open(s.device.channel, port, "921600,N,8,1", zr45::kChannelBufferSize, zr45::kChannelBufferSize);
     const std::string path = temp_path("zr45_bench_download.sbp");
-    zr45::form().Edit_Filename = path;
-    zr45::form().CheckBox_sbp_header = false;
+    s.form.Edit_Filename = path;
+    s.form.CheckBox_sbp_header = false;
     double wall = 0;
     int failures = 0;
     for (auto _ : state) {
         std::filesystem::remove(path);
         const auto t0 = std::chrono::steady_clock::now();
-        failures += zr45::active_channel && zr45::Button_downloadlogClick() == 0 ? 0 : 1;
+        failures += opened && zr45::download_log(s) == 0 ? 0 : 1;
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
-    if (zr45::active_channel)
-        zr45::channel_close(zr45::active_channel);
-    zr45::active_channel = nullptr;
+    zr45::channel_close(s.device.channel);
     stop = true;
     serving.join();
     const double bytes = 131071.0 * 32;

@@ -27,8 +27,8 @@ void BM_SilentDeviceWait2s(benchmark::State& state)
     const std::string port = server.open();
     std::atomic<bool> stop{false};
     std::thread serving([&] { server.serve(stop); });
-    zr45::active_channel = zr45::channel_open(port, "921600,N,8,1", zr45::kChannelBufferSize, zr45::kChannelBufferSize);
-    if (!zr45::active_channel) {
+    zr45::SerialChannel ch;
+    if (!zr45::channel_open(ch, port, "921600,N,8,1", zr45::kChannelBufferSize, zr45::kChannelBufferSize)) {
         state.SkipWithError("cannot open the simulator's port");
         stop = true;
         serving.join();
@@ -38,14 +38,13 @@ void BM_SilentDeviceWait2s(benchmark::State& state)
     for (auto _ : state) {
         const double c0 = cpu_seconds();
         const auto t0 = std::chrono::steady_clock::now();
-        zr45::send_command(zr45::active_channel, zr45::msg::SYNC);
+        zr45::send_command(ch, zr45::msg::SYNC);
         // 100 ms initial read plus 1900 empty polls: about 2 s.
-        benchmark::DoNotOptimize(zr45::wait_response(zr45::active_channel, zr45::msg::ACK, 1900));
+        benchmark::DoNotOptimize(zr45::wait_response(ch, zr45::msg::ACK, 1900));
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         cpu += cpu_seconds() - c0;
     }
-    zr45::channel_close(zr45::active_channel);
-    zr45::active_channel = nullptr;
+    zr45::channel_close(ch);
     stop = true;
     serving.join();
     // The process's CPU includes the simulator thread, which sleeps in poll().

@@ -48,9 +48,9 @@ std::string check_convert(const std::vector<std::string>& args)
     return {};
 }
 
-int run_convert(const std::vector<std::string>& args)
+int run_convert(CliSession& s, const std::vector<std::string>& args)
 {
-    FormState& f = form();
+    FormState& f = s.form;
     // With no output box named, the window's defaults: "*.GPX" only.
     f.CheckBox_GPX = true;
     f.CheckBox_KML = f.CheckBox_PLT = f.CheckBox_CSV = f.CheckBox_Google_Earth_View = false;
@@ -67,7 +67,7 @@ int run_convert(const std::vector<std::string>& args)
             f.Edit_Filename = a;
         }
     }
-    return BitBtn_offline_convertClick();
+    return convert_log(s);
 }
 
 const Registrar convert_action({"convert", "FILE [--gpx] [--kml] [--plt] [--csv] [--earth] [--split]",

@@ -3,7 +3,6 @@
 
 #include "connection/connection.h"
 #include "content/settings.h"
-#include "core/form_state.h"
 
 #include <algorithm>
 #include <cctype>
@@ -76,13 +75,13 @@ std::function<std::string(const std::vector<std::string>&)> none(const std::stri
 }
 
 const Registrar connect_action({"connect", "", "connect to the device", 10, false, none("connect"),
-                                [](const auto&) { return connected ? 0 : BitBtn_connectClick(); }});
+                                [](CliSession& s, const auto&) { return s.device.connected ? 0 : toggle_connection(s); }});
 
 const Registrar disconnect_action({"disconnect", "", "disconnect from the device", 11, false, none("disconnect"),
-                                   [](const auto&) { return connected ? BitBtn_connectClick() : 0; }});
+                                   [](CliSession& s, const auto&) { return s.device.connected ? toggle_connection(s) : 0; }});
 
 const Registrar settings_action({"settings", "", "read the device settings", 20, true, none("settings"),
-                                 [](const auto&) { return Button_Read_ConfigClick(); }});
+                                 [](CliSession& s, const auto&) { return read_settings(s); }});
 
 const Registrar settings_update_action(
     {"settings-update", "LABEL=ITEM ...",
@@ -93,16 +92,16 @@ const Registrar settings_update_action(
                  return c.error;
          return std::string();
      },
-     [](const std::vector<std::string>& args) {
+     [](CliSession& s, const std::vector<std::string>& args) {
          for (const auto& a : args) {
              const BoxChoice c = parse_choice(a);
-             form().*c.box->index = c.index;
+             s.form.*c.box->index = c.index;
          }
-         return Button_Set_languageClick();
+         return write_settings(s);
      }});
 
 const Registrar factory_reset_action({"factory-reset", "", "restore the device's factory settings", 22, true,
-                                      none("factory-reset"), [](const auto&) { return Button_Factory_ResetClick(); }});
+                                      none("factory-reset"), [](CliSession& s, const auto&) { return factory_reset(s); }});
 
 }  // namespace
 

@@ -50,22 +50,22 @@ DownloadArgs parse_download(const std::vector<std::string>& args)
     return d;
 }
 
-int run_download(const std::vector<std::string>& args)
+int run_download(CliSession& s, const std::vector<std::string>& args)
 {
     const DownloadArgs d = parse_download(args);
-    FormState& f = form();
+    FormState& f = s.form;
     f.CheckBox_sbp_header = d.header;
     f.CheckBox_auto_log_clear_after_download = d.auto_clear;
     // Without FILE, the name the connection proposed.
     if (!d.files.empty())
         f.Edit_Filename = d.files.front();
     else if (f.Edit_Filename.empty())
-        f.Edit_Filename = default_log_file_name();
-    return Button_downloadlogClick() == 0 ? 0 : 1;
+        f.Edit_Filename = default_log_file_name(s);
+    return download_log(s) == 0 ? 0 : 1;
 }
 
 const Registrar log_info_action({"log-info", "", "read where the device's log lies", 30, true, none("log-info"),
-                                 [](const auto&) { return Button_Log_infoClick() == 0 ? 0 : 1; }});
+                                 [](CliSession& s, const auto&) { return read_log_info(s) == 0 ? 0 : 1; }});
 
 const Registrar download_action(
     {"download-log", "[--no-header] [--auto-clear] [FILE]",
@@ -74,20 +74,20 @@ const Registrar download_action(
      31, true, [](const std::vector<std::string>& args) { return parse_download(args).error; }, run_download});
 
 const Registrar clear_action({"clear-log", "", "clear the device's log (asks first)", 32, true, none("clear-log"),
-                              [](const auto&) { return Button_clearlogClick() == 0 ? 0 : 1; }});
+                              [](CliSession& s, const auto&) { return ask_and_clear_log(s) == 0 ? 0 : 1; }});
 
 const Registrar header_action({"sbp-header-request", "", "ask the device for its log file header", 33, true,
                                none("sbp-header-request"),
-                               [](const auto&) { return Test_SBP_HeaderClick() == 0 ? 0 : 1; }});
+                               [](CliSession& s, const auto&) { return request_sbp_header(s) == 0 ? 0 : 1; }});
 
 const Registrar load_action({"load", "FILE", "read a log file into the record table", 34, false, one_file("load"),
-                             [](const std::vector<std::string>& args) {
-                                 set_next_open_file(args.front());
-                                 return Load_SBPClick();
+                             [](CliSession& s, const std::vector<std::string>& args) {
+                                 s.front.next_file = args.front();
+                                 return open_log_file(s);
                              }});
 
 const Registrar csv_action({"csv", "FILE", "write the record table as CSV to FILE", 35, false, one_file("csv"),
-                            [](const std::vector<std::string>& args) { return export_browser_csv(args.front()); }});
+                            [](CliSession& s, const std::vector<std::string>& args) { return export_browser_csv(s, args.front()); }});
 
 }  // namespace
 

@@ -5,7 +5,6 @@
 #include "app/drive_detect.h"
 #include "app/port_list.h"
 #include "app/udev_ports.h"
-#include "core/front_end.h"
 
 #include <cstdio>
 
@@ -13,11 +12,11 @@ namespace zr45::cli {
 
 namespace {
 
-int print_ports()
+int print_ports(Session& s)
 {
     const auto raw = system_serial_ports();
     if (!raw) {
-        front_end().message_box("The system's serial port list cannot be read.");
+        s.ui().message_box("The system's serial port list cannot be read.");
         return 1;
     }
     for (const std::string& port : update_port_list(*raw, {}, true).items)
@@ -28,12 +27,12 @@ int print_ports()
 
 const Registrar ports_action({"ports", "", "print the serial port list, one port a line", 200, false,
                               [](const auto& args) { return no_arguments("ports", args); },
-                              [](const auto&) { return print_ports(); }});
+                              [](CliSession& s, const auto&) { return print_ports(s); }});
 
 const Registrar detect_drive_action({"detect-drive", "", "look for the device's log file on a mounted USB drive", 210,
                                      false, [](const auto& args) { return no_arguments("detect-drive", args); },
-                                     [](const auto&) {
-                                         detect_log_drive();
+                                     [](CliSession& s, const auto&) {
+                                         detect_log_drive(s, DriveRoots{});
                                          return 0;
                                      }});
 

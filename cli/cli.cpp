@@ -1,9 +1,6 @@
 #include "cli/cli.h"
 
 #include "connection/connection.h"
-#include "core/form_state.h"
-#include "core/front_end.h"
-#include "core/message_log.h"
 #include "core/process.h"
 
 #include <algorithm>
@@ -21,93 +18,6 @@ std::vector<Action>& registry()
     static std::vector<Action> all;
     return all;
 }
-
-enum class Answer { Ask, Yes, No };
-
-// Message boxes and questions on standard error, the progress bar there too
-// when it is a terminal.
-class CliFrontEnd final : public FrontEnd {
-public:
-    explicit CliFrontEnd(Answer answer) : answer_(answer) {}
-
-    void message_box(const std::string& text) override
-    {
-        std::fprintf(stderr, "%s\n", text.c_str());
-        std::fflush(stderr);
-    }
-
-    bool ask_yes_no(const std::string& question) override
-    {
-        clear_progress();
-        bool yes = answer_ == Answer::Yes;
-        if (answer_ == Answer::Ask) {
-            std::fprintf(stderr, "%s [y/N] ", question.c_str());
-            std::fflush(stderr);
-            std::string reply;
-            std::getline(std::cin, reply);
-            yes = !reply.empty() && (reply[0] == 'y' || reply[0] == 'Y');
-        }
-        std::fprintf(stderr, "%s -> %s\n", question.c_str(), yes ? "Yes" : "No");
-        std::fflush(stderr);
-        return yes;
-    }
-
-    void set_busy(bool) override {}
-
-    void set_progress(long position, long maximum) override
-    {
-        if (!tty_)
-            return;
-        if (maximum <= 0) {
-            clear_progress();
-            return;
-        }
-        const int width = 40;
-        const long p = std::clamp(position, 0L, maximum);
-        const int filled = static_cast<int>(p * width / maximum);
-        std::fprintf(stderr, "\r[%s%s] %3ld%%", std::string(static_cast<size_t>(filled), '#').c_str(),
-                     std::string(static_cast<size_t>(width - filled), ' ').c_str(), p * 100 / maximum);
-        std::fflush(stderr);
-        drawn_ = true;
-    }
-
-    std::optional<std::string> choose_open_file(const std::string&, const std::string&) override
-    {
-        auto f = next_file;
-        next_file.reset();
-        return f;
-    }
-
-    // The desktop's handler through xdg-open, given the target as an argument
-    // (never through a shell). A handler that is still running after a few
-    // seconds is the viewer itself: the file was opened.
-    bool open_with_desktop(const std::string& target) override
-    {
-        ProcessOptions options;
-        options.bound = std::chrono::seconds(10);
-        options.kill_at_bound = false;
-        options.capture_error_output = false;
-        const ProcessResult r = run_program_and_wait("xdg-open", {target}, options);
-        return r.succeeded() || r.outcome == ProcessResult::Outcome::StillRunning;
-    }
-
-    std::optional<std::string> next_file;
-
-private:
-    void clear_progress()
-    {
-        if (drawn_) {
-            std::fprintf(stderr, "\r%*s\r", 48, "");
-            drawn_ = false;
-        }
-    }
-
-    Answer answer_;
-    bool tty_ = ::isatty(STDERR_FILENO) != 0;
-    bool drawn_ = false;
-};
-
-CliFrontEnd* cli_front_end = nullptr;
 
 std::string usage()
 {
@@ -156,10 +66,83 @@ Registrar::Registrar(Action action) { registry().push_back(std::move(action)); }
 
 const std::vector<Action>& actions() { return registry(); }
 
-void set_next_open_file(const std::string& path)
+CliFrontEnd::CliFrontEnd(Answer answer) : answer_(answer), tty_(::isatty(STDERR_FILENO) != 0) {}
+
+void CliFrontEnd::message_box(const std::string& text)
 {
-    if (cli_front_end)
-        cli_front_end->next_file = path;
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+}
+
+bool CliFrontEnd::ask_yes_no(const std::string& question)
+{
+    clear_progress();
+    bool yes = answer_ == Answer::Yes;
+    if (answer_ == Answer::Ask) {
+        std::fprintf(stderr, "%s [y/N] ", question.c_str());
+        std::fflush(stderr);
+        std::string reply;
+        std::getline(std::cin, reply);
+        yes = !reply.empty() && (reply[0] == 'y' || reply[0] == 'Y');
+    }
+    std::fprintf(stderr, "%s -> %s\n", question.c_str(), yes ? "Yes" : "No");
+    std::fflush(stderr);
+    return yes;
+}
+
+void CliFrontEnd::set_progress(long position, long maximum)
+{
+    if (!tty_)
+        return;
+    if (maximum <= 0) {
+        clear_progress();
+        return;
+    }
+    const int width = 40;
+    const long p = std::clamp(position, 0L, maximum);
+    const int filled = static_cast<int>(p * width / maximum);
+    std::fprintf(stderr, "\r[%s%s] %3ld%%", std::string(static_cast<size_t>(filled), '#').c_str(),
+                 std::string(static_cast<size_t>(width - filled), ' ').c_str(), p * 100 / maximum);
+    std::fflush(stderr);
+    drawn_ = true;
+}
+
+std::optional<std::string> CliFrontEnd::choose_open_file(const std::string&, const std::string&)
+{
+    auto f = next_file;
+    next_file.reset();
+    return f;
+}
+
+// The desktop's handler through xdg-open, given the target as an argument
+// (never through a shell). A handler that is still running after a few
+// seconds is the viewer itself: the file was opened.
+bool CliFrontEnd::open_with_desktop(const std::string& target)
+{
+    ProcessOptions options;
+    options.bound = std::chrono::seconds(10);
+    options.kill_at_bound = false;
+    options.capture_error_output = false;
+    const ProcessResult r = run_program_and_wait("xdg-open", {target}, options);
+    return r.succeeded() || r.outcome == ProcessResult::Outcome::StillRunning;
+}
+
+void CliFrontEnd::clear_progress()
+{
+    if (drawn_) {
+        std::fprintf(stderr, "\r%*s\r", 48, "");
+        drawn_ = false;
+    }
+}
+
+CliSession::CliSession(Answer answer) : front(answer)
+{
+    set_front_end(&front);
+    log.on_append = [](const std::string& line) {
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    };
 }
 
 std::string no_arguments(const std::string& action, const std::vector<std::string>& args)
@@ -216,34 +199,25 @@ int run(int argc, char** argv)
         std::fprintf(stderr, "zr45: cannot change to %s\n", dir->c_str());
         return 1;
     }
-    CliFrontEnd fe(answer);
-    cli_front_end = &fe;
-    set_front_end(&fe);
-    message_log().on_append = [](const std::string& line) {
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
-    };
+    CliSession s(answer);
     if (port)
-        form().ComboBox_COM = *port;
+        s.form.ComboBox_COM = *port;
 
     int status = 0;
     for (const auto& [action, args] : plan) {
-        if (action->talks_to_device && !connected && port) {
-            if (BitBtn_connectClick() != 0) {
+        if (action->talks_to_device && !s.device.connected && port) {
+            if (toggle_connection(s) != 0) {
                 status = 1;
                 break;
             }
         }
-        if (action->run(args) != 0) {
+        if (action->run(s, args) != 0) {
             status = 1;
             break;
         }
     }
-    if (connected)
-        BitBtn_connectClick();
-    set_front_end(nullptr);
-    cli_front_end = nullptr;
+    if (s.device.connected)
+        toggle_connection(s);
     return status;
 }
 

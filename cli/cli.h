@@ -1,11 +1,45 @@
 #pragma once
-// The zr45 command line: actions run in order over the same operations and
-// process-wide state as the window's buttons.
+// The zr45 command line: actions run in order over one session, through the
+// same operations as the window's buttons.
+#include "core/session.h"
+
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace zr45::cli {
+
+enum class Answer { Ask, Yes, No };
+
+// Message boxes and questions on standard error, the progress bar there too
+// when it is a terminal; the open dialog answers with a file named on the
+// command line.
+class CliFrontEnd final : public FrontEnd {
+public:
+    explicit CliFrontEnd(Answer answer);
+    void message_box(const std::string& text) override;
+    bool ask_yes_no(const std::string& question) override;
+    void set_busy(bool) override {}
+    void set_progress(long position, long maximum) override;
+    std::optional<std::string> choose_open_file(const std::string& filter, const std::string& initial) override;
+    bool open_with_desktop(const std::string& target) override;
+
+    std::optional<std::string> next_file;  // the next open dialog's answer
+
+private:
+    void clear_progress();
+
+    Answer answer_;
+    bool tty_;
+    bool drawn_ = false;
+};
+
+// The command line's one session, with its front end.
+struct CliSession : Session {
+    explicit CliSession(Answer answer);
+    CliFrontEnd front;
+};
 
 struct Action {
     std::string name;
@@ -16,7 +50,7 @@ struct Action {
     // A usage error for these arguments, or empty when they are fine.
     std::function<std::string(const std::vector<std::string>& args)> check;
     // Runs the action; 0 when it completed, 1 when it reported a failure.
-    std::function<int(const std::vector<std::string>& args)> run;
+    std::function<int(CliSession& s, const std::vector<std::string>& args)> run;
 };
 
 // Each group of actions registers itself from its own file.
@@ -25,10 +59,6 @@ struct Registrar {
 };
 
 const std::vector<Action>& actions();
-
-// The file the next "open" dialog answers with (the window's dialog is a
-// command-line argument here).
-void set_next_open_file(const std::string& path);
 
 int run(int argc, char** argv);
 

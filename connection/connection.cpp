@@ -2,11 +2,8 @@
 
 #include "connection/identity.h"
 #include "content/settings.h"
-#include "core/form_state.h"
-#include "core/front_end.h"
-#include "core/message_log.h"
+#include "core/session.h"
 #include "core/text.h"
-#include "link/clock.h"
 #include "link/frame.h"
 #include "link/messages.h"
 
@@ -14,48 +11,43 @@
 
 namespace zr45 {
 
-bool connected = false;
-LinkSettings link_settings;
-
 namespace {
 
 constexpr long kBaudTable[kBaudPositions] = {4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600};
 
-// The pauses the device needs that do not let the window run meanwhile.
-void sleep_plain(int ms) { clock().sleep_us(static_cast<int64_t>(ms) * 1000); }
-
-void open_failure()
+void open_failure(Session& s)
 {
-    front_end().set_busy(false);
-    front_end().message_box("Open COM port error!");
-    log_line("Open COM port error!");
-    log_line("Check if the GPS device is in ZRLink mode..");
-    log_line("Check if the proper com port is selected...");
-    log_line("Unplug and plug the GPS USB cable again...");
+    s.ui().set_busy(false);
+    s.ui().message_box("Open COM port error!");
+    s.log_line("Open COM port error!");
+    s.log_line("Check if the GPS device is in ZRLink mode..");
+    s.log_line("Check if the proper com port is selected...");
+    s.log_line("Unplug and plug the GPS USB cable again...");
 }
 
-bool ask_ack(uint8_t id, uint16_t count)
+bool ask_ack(SerialChannel& channel, uint8_t id, uint16_t count)
 {
-    send_command(active_channel, id);
-    return wait_response(active_channel, msg::ACK, count) == 0;
+    send_command(channel, id);
+    return wait_response(channel, msg::ACK, count) == 0;
 }
 
-void query_gps_version()
+void query_gps_version(Session& s)
 {
+    SerialChannel& ch = s.device.channel;
     for (int attempt = 0; attempt < 4; ++attempt) {
-        send_command(active_channel, msg::VERSION_TEXTS);
-        if (wait_response(active_channel, msg::reply_to(msg::VERSION_TEXTS), 1500) != 0)
+        send_command(ch, msg::VERSION_TEXTS);
+        if (wait_response(ch, msg::reply_to(msg::VERSION_TEXTS), 1500) != 0)
             continue;
         const VersionParts parts =
-            split_version_text(bounded_text(rx_payload() + 1, rx_payload_length() - 1, kMaxPayload));
-        pump_messages();
+            split_version_text(bounded_text(rx_payload(ch) + 1, rx_payload_length(ch) - 1, kMaxPayload));
+        pump_messages(ch);
         if (parts.third.find("NIL") != std::string::npos || parts.third.find("0000") != std::string::npos) {
             // The GPS module has not reported yet: wake it and ask again.
-            ask_ack(msg::GPS_POWER_ON, 1500);
-            ask_ack(msg::GPS_VERSION_KICK, 1500);
+            ask_ack(ch, msg::GPS_POWER_ON, 1500);
+            ask_ack(ch, msg::GPS_VERSION_KICK, 1500);
             continue;
         }
-        form().Edit_log_data_gps_ver = parts.third;
+        s.form.Edit_log_data_gps_ver = parts.third;
         return;
     }
 }
@@ -77,9 +69,8 @@ int baud_index_of(long rate)
 
 std::string baud_item_text(int position) { return format("%ld bps", baud_rate_at(position)); }
 
-uint8_t port_number_from_list()
+uint8_t port_number_from_list(const std::string& text)
 {
-    const std::string& text = form().ComboBox_COM;
     if (text.size() < 3)
         return 0;
     const long n = std::strtol(text.c_str() + 3, nullptr, 10);
@@ -90,7 +81,7 @@ std::string port_device_name(const std::string& port_text)
 {
     if (port_text.find('/') != std::string::npos || port_text.find('\\') != std::string::npos)
         return port_text;
-    const uint8_t n = port_number_from_list();
+    const uint8_t n = port_number_from_list(port_text);
 #if defined(_WIN32)
     return format("COM%d", n);
 #else
@@ -116,111 +107,107 @@ VersionParts split_version_text(const std::string& text)
     return parts;
 }
 
-int device_sync(SerialChannel* channel)
+int device_sync(Session& s)
 {
+    SerialChannel& channel = s.device.channel;
     channel_clear(channel);
-    log_line("Detecting device...");
+    s.log_line("Detecting device...");
     send_command(channel, msg::SYNC);
     if (wait_response(channel, msg::ACK, 2500) == 0) {
-        log_line("Device sync OK.");
+        s.log_line("Device sync OK.");
         return 0;
     }
     send_command(channel, msg::SYNC);
     if (wait_response(channel, msg::ACK, 2500) == 0) {
-        log_line("Device sync OK..");
+        s.log_line("Device sync OK..");
         return 0;
     }
-    log_line("Device sync failed!");
+    s.log_line("Device sync failed!");
     return 5;
 }
 
-int connect_or_disconnect()
+int connect_or_disconnect(Session& s)
 {
     std::string deferred;
-    const bool was_connected = connected;
+    DeviceSide& d = s.device;
+    SerialChannel& ch = d.channel;
+    const bool was_connected = d.connected;
     bool synced = false;
-    FormState& f = form();
-    front_end().set_busy(true);
+    FormState& f = s.form;
+    s.ui().set_busy(true);
     const std::string mode = format("%ld,N,8,1", baud_rate_at(f.ComboBox_COM_Baud));
-
-    if (!connected) {
+    if (!d.connected) {
         const std::string port = port_device_name(f.ComboBox_COM);
-        active_channel = port.empty() ? nullptr : channel_open(port, mode, kChannelBufferSize, kChannelBufferSize);
-        if (!active_channel) {
-            open_failure();
+        if (port.empty() || !channel_open(ch, port, mode, kChannelBufferSize, kChannelBufferSize)) {
+            open_failure(s);
             return 1;
         }
-        connected = true;
-        if (ask_ack(msg::ENTER_PC_LINK, 1600)) {
-            log_line("Device in MTN mode.");
-        } else if (ask_ack(msg::ENTER_PC_LINK, 1500)) {
-            log_line("Device in MTN mode..");
+        d.connected = true;
+        if (ask_ack(ch, msg::ENTER_PC_LINK, 1600)) {
+            s.log_line("Device in MTN mode.");
+        } else if (ask_ack(ch, msg::ENTER_PC_LINK, 1500)) {
+            s.log_line("Device in MTN mode..");
         } else {
-            log_line("USB-MTN Failed !");
+            s.log_line("USB-MTN Failed !");
             // The device never took PC-link mode: let the port go at once
             // rather than leave a connection that is not one.
-            channel_close(active_channel);
-            active_channel = nullptr;
-            connected = false;
-            open_failure();
+            channel_close(ch);
+            d.connected = false;
+            open_failure(s);
             return 1;
         }
-        sleep_plain(1500);
-
-        if (device_sync(active_channel) == 0) {
-            link_settings.port_number = port_number_from_list();
-            link_settings.baud_index = static_cast<uint8_t>(f.ComboBox_COM_Baud);
-            link_settings.port_path = f.ComboBox_COM;
+        sleep_plain(ch, 1500);
+        if (device_sync(s) == 0) {
+            d.link_settings.port_number = port_number_from_list(f.ComboBox_COM);
+            d.link_settings.baud_index = static_cast<uint8_t>(f.ComboBox_COM_Baud);
+            d.link_settings.port_path = f.ComboBox_COM;
             synced = true;
             f.Label_current_sno = "---------";
-            if (query_firmware_and_status() != 0) {
+            if (query_firmware_and_status(s) != 0) {
                 deferred = "Failed to query configuration";
             } else {
-                show_identity_and_status();
-                f.caption = title_prefix + kVersionText +
-                            format(" (%09d::%s)", device_identity.serial_number, device_identity.user_name.c_str());
-                f.Label2_ver = device_identity.firmware_version;
-                f.Edit_ZR38_Ver = device_identity.firmware_version;
-                device_settings.extended = 0;
+                show_identity_and_status(s);
+                f.caption = plain_caption() +
+                            format(" (%09d::%s)", d.identity.serial_number, d.identity.user_name.c_str());
+                f.Label2_ver = d.identity.firmware_version;
+                f.Edit_ZR38_Ver = d.identity.firmware_version;
+                d.settings.extended = 0;
                 if (f.Label2_ver.find('G') != std::string::npos) {
-                    device_settings.extended = 1;
-                    Button_Read_ConfigClick();
+                    d.settings.extended = 1;
+                    read_settings(s);
                 }
                 f.Edit_log_data_gps_ver = "NIL";
-                pump_messages();
-                query_gps_version();
-                ask_ack(msg::GPS_POWER_OFF, 150);
-                f.Edit_Filename = default_log_file_name();
+                pump_messages(ch);
+                query_gps_version(s);
+                ask_ack(ch, msg::GPS_POWER_OFF, 150);
+                f.Edit_Filename = default_log_file_name(s);
                 f.BitBtn_connect = "Disconnect";
-                front_end().set_busy(false);
-                log_line("Device connected ");
+                s.ui().set_busy(false);
+                s.log_line("Device connected ");
                 return 0;
             }
         }
     }
-
-    if (connected) {
-        send_command(active_channel, msg::LEAVE_PC_LINK);
-        sleep_pumping(100);
-        channel_close(active_channel);
-        active_channel = nullptr;
-        sleep_pumping(100);
-        log_line("Device disconnected.");
-        connected = false;
+    if (d.connected) {
+        send_command(ch, msg::LEAVE_PC_LINK);
+        sleep_pumping(ch, 100);
+        channel_close(ch);
+        sleep_pumping(ch, 100);
+        s.log_line("Device disconnected.");
+        d.connected = false;
         if (!synced && !was_connected) {
-            front_end().set_busy(false);
-            front_end().message_box("Device not detected, check COM port and try again!");
+            s.ui().set_busy(false);
+            s.ui().message_box("Device not detected, check COM port and try again!");
         }
     }
-    front_end().set_busy(false);
+    s.ui().set_busy(false);
     if (!deferred.empty())
-        front_end().message_box(deferred);
-    return was_connected && !connected ? 0 : 1;
+        s.ui().message_box(deferred);
+    return was_connected && !d.connected ? 0 : 1;
 }
 
-void show_connection_state(bool is_connected)
+void show_connection_state(FormState& f, bool is_connected)
 {
-    FormState& f = form();
     f.BitBtn_connect_enabled = true;
     f.ComboBox_COM_enabled = !is_connected;
     f.ComboBox_COM_Baud_enabled = false;
@@ -236,13 +223,13 @@ void show_connection_state(bool is_connected)
     }
 }
 
-int BitBtn_connectClick()
+int toggle_connection(Session& s)
 {
-    FormState& f = form();
+    FormState& f = s.form;
     f.BitBtn_connect_enabled = false;
-    const int status = connect_or_disconnect();
-    show_connection_state(connected);
-    sleep_plain(500);
+    const int status = connect_or_disconnect(s);
+    show_connection_state(f, s.device.connected);
+    sleep_plain(s.device.channel, 500);
     f.BitBtn_connect_enabled = true;
     return status;
 }

@@ -4,10 +4,9 @@
 #include <cstdint>
 #include <string>
 
-namespace zr45 {
+#include "core/form_state.h"
 
-// True while a connection stands (from the open of the port to its close).
-extern bool connected;
+namespace zr45 {
 
 // The port and baud position of the last connection that synchronised.
 struct LinkSettings {
@@ -15,7 +14,6 @@ struct LinkSettings {
     uint8_t baud_index = 6;
     std::string port_path;    // the port as typed or listed (a device path on Linux)
 };
-extern LinkSettings link_settings;
 
 constexpr int kBaudPositions = 9;
 long baud_rate_at(int position);
@@ -25,7 +23,7 @@ std::string baud_item_text(int position);
 
 // The number after the first three characters of the port box ("COM12" -> 12);
 // 0 when there is none or it does not fit 1..255.
-uint8_t port_number_from_list();
+uint8_t port_number_from_list(const std::string& port_text);
 // The device the port box names: a path as it stands, "COMn" as the system's
 // n-th serial port.
 std::string port_device_name(const std::string& port_text);
@@ -36,17 +34,18 @@ struct VersionParts {
 };
 VersionParts split_version_text(const std::string& text);
 
+class Session;
+
 // 0 when the device answered the synchronisation, 5 when not.
-struct SerialChannel;
-int device_sync(SerialChannel* channel);
+int device_sync(Session& s);
 
 // Connects when not connected, disconnects otherwise. Returns 0 when it
 // reached the state it set out for, 1 when not.
-int connect_or_disconnect();
-// The Connect/Disconnect button: the toggle, then the connected or
-// not-connected look.
-int BitBtn_connectClick();
+int connect_or_disconnect(Session& s);
+// The Connect/Disconnect button's operation: the toggle, then the connected
+// or not-connected look.
+int toggle_connection(Session& s);
 // The enabled states of the controls for the two looks.
-void show_connection_state(bool is_connected);
+void show_connection_state(FormState& f, bool is_connected);
 
 }  // namespace zr45

@@ -2,8 +2,7 @@
 
 #include "connection/connection.h"
 #include "content/settings.h"
-#include "core/form_state.h"
-#include "core/message_log.h"
+#include "core/session.h"
 #include "core/text.h"
 #include "link/frame.h"
 #include "link/messages.h"
@@ -12,17 +11,12 @@
 
 namespace zr45 {
 
-DeviceIdentity device_identity;
-LoggerStatus logger_status;
-
 namespace {
 
-std::function<std::tm()> local_time_source;
-
-std::tm local_now()
+std::tm local_now(const Session& s)
 {
-    if (local_time_source)
-        return local_time_source();
+    if (s.local_time)
+        return s.local_time();
     const std::time_t t = std::time(nullptr);
     std::tm tm{};
 #if defined(_WIN32)
@@ -35,37 +29,36 @@ std::tm local_now()
 
 }  // namespace
 
-uint32_t max_points() { return logger_status.log_memory_bytes >> 5; }
+uint32_t max_points(const LoggerStatus& status) { return status.log_memory_bytes >> 5; }
 
-int query_firmware_and_status()
+int query_firmware_and_status(Session& s)
 {
-    channel_clear(active_channel);
-    send_command_arg(active_channel, msg::SUB, msg::SUB_FIRMWARE_VERSION);
-    if (wait_response(active_channel, msg::reply_to(msg::SUB_FIRMWARE_VERSION), 2000) != 0) {
-        log_line("FW Query Error:Time Out!");
+    SerialChannel& ch = s.device.channel;
+    DeviceIdentity& id = s.device.identity;
+    LoggerStatus& st = s.device.status;
+    channel_clear(ch);
+    send_command_arg(ch, msg::SUB, msg::SUB_FIRMWARE_VERSION);
+    if (wait_response(ch, msg::reply_to(msg::SUB_FIRMWARE_VERSION), 2000) != 0) {
+        s.log_line("FW Query Error:Time Out!");
         return 5;
     }
-    device_identity.firmware_version =
-        bounded_text(rx_payload() + 1, rx_payload_length() - 1, kFirmwareVersionMax);
-    log_line(format("FW:%s ", device_identity.firmware_version.c_str()));
-
-    Button_Read_ConfigClick();
-
-    send_command_arg(active_channel, msg::SUB, msg::SUB_LOGGER_STATUS);
-    if (wait_response(active_channel, msg::reply_to(msg::SUB_LOGGER_STATUS), 2000) != 0) {
-        log_line("Logger Status Query Error:Time Out!");
+    id.firmware_version = bounded_text(rx_payload(ch) + 1, rx_payload_length(ch) - 1, kFirmwareVersionMax);
+    s.log_line(format("FW:%s ", id.firmware_version.c_str()));
+    read_settings(s);
+    send_command_arg(ch, msg::SUB, msg::SUB_LOGGER_STATUS);
+    if (wait_response(ch, msg::reply_to(msg::SUB_LOGGER_STATUS), 2000) != 0) {
+        s.log_line("Logger Status Query Error:Time Out!");
         return 5;
     }
-    const uint8_t* p = rx_payload();
-    const int len = rx_payload_length();
+    const uint8_t* p = rx_payload(ch);
+    const int len = rx_payload_length(ch);
     // A short answer leaves the fields it does not carry as they were.
-    if (len >= 5) logger_status.log_points = static_cast<int32_t>(get_u32le(p + 1));
-    if (len >= 9) logger_status.log_memory_bytes = get_u32le(p + 5);
-    if (len >= 13) device_identity.serial_number = static_cast<int32_t>(get_u32le(p + 9));
-    if (len >= 14) device_identity.user_name = bounded_text(p + 13, len - 13, kUserNameMax);
-    log_line(format("Log points:%d,Max points:%d,Dev sno:%d,User:%s", logger_status.log_points,
-                    static_cast<int>(max_points()), device_identity.serial_number,
-                    device_identity.user_name.c_str()));
+    if (len >= 5) st.log_points = static_cast<int32_t>(get_u32le(p + 1));
+    if (len >= 9) st.log_memory_bytes = get_u32le(p + 5);
+    if (len >= 13) id.serial_number = static_cast<int32_t>(get_u32le(p + 9));
+    if (len >= 14) id.user_name = bounded_text(p + 13, len - 13, kUserNameMax);
+    s.log_line(format("Log points:%d,Max points:%d,Dev sno:%d,User:%s", st.log_points,
+                      static_cast<int>(max_points(st)), id.serial_number, id.user_name.c_str()));
     return 0;
 }
 
@@ -76,26 +69,26 @@ std::string points_logged_text(int32_t points, uint32_t max)
     return format("%d(%u%%)", points, percent);
 }
 
-void show_identity_and_status()
+void show_identity_and_status(Session& s)
 {
-    FormState& f = form();
-    f.Label_current_sno = format("%09d", device_identity.serial_number);
-    f.Edit_username = device_identity.user_name;
-    f.Edit_pointslogged = points_logged_text(logger_status.log_points, max_points());
-    f.Edit_maximumpoints = std::to_string(max_points());
+    FormState& f = s.form;
+    const DeviceIdentity& id = s.device.identity;
+    const LoggerStatus& st = s.device.status;
+    f.Label_current_sno = format("%09d", id.serial_number);
+    f.Edit_username = id.user_name;
+    f.Edit_pointslogged = points_logged_text(st.log_points, max_points(st));
+    f.Edit_maximumpoints = std::to_string(max_points(st));
 }
 
-void set_local_time_source(std::function<std::tm()> source) { local_time_source = std::move(source); }
-
-std::string date_text()
+std::string date_text(const Session& s)
 {
-    const std::tm t = local_now();
+    const std::tm t = local_now(s);
     return format("%04d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
 }
 
-std::string time_text()
+std::string time_text(const Session& s)
 {
-    const std::tm t = local_now();
+    const std::tm t = local_now(s);
     return format("%02d%02d%02d", t.tm_hour, t.tm_min, t.tm_sec);
 }
 
@@ -110,10 +103,11 @@ std::string file_name_safe(const std::string& text)
     return s;
 }
 
-std::string default_log_file_name()
+std::string default_log_file_name(const Session& s)
 {
-    const std::string name = format("%s_%09d_%s_%s.sbp", file_name_safe(device_identity.user_name).c_str(),
-                                    device_identity.serial_number, date_text().c_str(), time_text().c_str());
+    const DeviceIdentity& id = s.device.identity;
+    const std::string name = format("%s_%09d_%s_%s.sbp", file_name_safe(id.user_name).c_str(), id.serial_number,
+                                    date_text(s).c_str(), time_text(s).c_str());
     std::error_code ec;
     const std::filesystem::path dir = std::filesystem::current_path(ec);
     return (dir / name).string();

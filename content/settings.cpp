@@ -1,14 +1,11 @@
 #include "content/settings.h"
 
-#include "core/front_end.h"
-#include "core/message_log.h"
+#include "core/session.h"
 #include "core/text.h"
 #include "link/frame.h"
 #include "link/messages.h"
 
 namespace zr45 {
-
-DeviceSettings device_settings;
 
 namespace {
 
@@ -136,62 +133,65 @@ void boxes_to_settings(const FormState& f, DeviceSettings& s)
     }
 }
 
-int Button_Read_ConfigClick()
+int read_settings(Session& s)
 {
-    if (!active_channel) {
-        front_end().message_box("Com port not open Error!");
+    SerialChannel& ch = s.device.channel;
+    if (!channel_is_open(ch)) {
+        s.ui().message_box("Com port not open Error!");
         return 1;
     }
-    channel_clear(active_channel);
-    send_command(active_channel, msg::READ_SETTINGS);
-    if (wait_response(active_channel, msg::reply_to(msg::READ_SETTINGS), 2000) != 0) {
-        front_end().message_box("Settings read failed!");
+    channel_clear(ch);
+    send_command(ch, msg::READ_SETTINGS);
+    if (wait_response(ch, msg::reply_to(msg::READ_SETTINGS), 2000) != 0) {
+        s.ui().message_box("Settings read failed!");
         return 1;
     }
-    unpack_settings(rx_payload() + 1, rx_payload_length() - 1, device_settings);
-    settings_to_boxes(device_settings, form());
-    log_line("Settings read successfully.");
+    unpack_settings(rx_payload(ch) + 1, rx_payload_length(ch) - 1, s.device.settings);
+    settings_to_boxes(s.device.settings, s.form);
+    s.log_line("Settings read successfully.");
     return 0;
 }
 
-int Button_Set_languageClick()
+int write_settings(Session& s)
 {
-    if (!active_channel) {
-        front_end().message_box(" Com port not open Error!");
+    SerialChannel& ch = s.device.channel;
+    if (!channel_is_open(ch)) {
+        s.ui().message_box(" Com port not open Error!");
         return 1;
     }
-    boxes_to_settings(form(), device_settings);
-    const std::vector<uint8_t> bytes = pack_settings(device_settings);
-    channel_clear(active_channel);
-    send_message(active_channel, msg::WRITE_SETTINGS, bytes.data(), static_cast<int>(bytes.size()));
-    if (wait_response(active_channel, msg::ACK, 2000) != 0) {
-        front_end().message_box("Settings updated failed!");
+    boxes_to_settings(s.form, s.device.settings);
+    const std::vector<uint8_t> bytes = pack_settings(s.device.settings);
+    channel_clear(ch);
+    send_message(ch, msg::WRITE_SETTINGS, bytes.data(), static_cast<int>(bytes.size()));
+    if (wait_response(ch, msg::ACK, 2000) != 0) {
+        s.ui().message_box("Settings updated failed!");
         return 1;
     }
-    log_line("Settings updated successfully.");
+    s.log_line("Settings updated successfully.");
     return 0;
 }
 
-int Button_Factory_ResetClick()
+int factory_reset(Session& s)
 {
-    if (!active_channel) {
-        front_end().message_box("Com port not open Error!");
+    SerialChannel& ch = s.device.channel;
+    if (!channel_is_open(ch)) {
+        s.ui().message_box("Com port not open Error!");
         return 1;
     }
-    form().Button_Factory_Reset_enabled = false;
-    front_end().set_busy(true);
-    channel_clear(active_channel);
-    send_command(active_channel, msg::FACTORY_RESET);
-    const bool ok = wait_response(active_channel, msg::ACK, 5000) == 0;
+    s.form.Button_Factory_Reset_enabled = false;
+    s.ui().set_busy(true);
+    channel_clear(ch);
+    send_command(ch, msg::FACTORY_RESET);
+    const bool ok = wait_response(ch, msg::ACK, 5000) == 0;
     if (ok) {
-        front_end().message_box("Settings reset successfully.");
-        log_line("Settings reset successfully.");
+        s.ui().message_box("Settings reset successfully.");
+        s.log_line("Settings reset successfully.");
     } else {
-        front_end().message_box("Factory reset failed,");
+        s.ui().message_box("Factory reset failed,");
     }
-    const int read = Button_Read_ConfigClick();
-    form().Button_Factory_Reset_enabled = true;
-    front_end().set_busy(false);
+    const int read = read_settings(s);
+    s.form.Button_Factory_Reset_enabled = true;
+    s.ui().set_busy(false);
     return ok && read == 0 ? 0 : 1;
 }
 

@@ -25,7 +25,6 @@ struct DeviceSettings {
     uint8_t extended = 0;  // the firmware has the seven extended settings
 };
 
-extern DeviceSettings device_settings;
 
 // One option box of the "Options" group: its control, the caption of its
 // label, its items, and how its index maps to the record's field.
@@ -53,9 +52,13 @@ void unpack_settings(const uint8_t* data, int length, DeviceSettings& s);
 void settings_to_boxes(const DeviceSettings& s, FormState& f);
 void boxes_to_settings(const FormState& f, DeviceSettings& s);
 
-// The three buttons; 0 on success, 1 on failure (no port, or time-out).
-int Button_Read_ConfigClick();
-int Button_Set_languageClick();
-int Button_Factory_ResetClick();
+class Session;
+
+// The three buttons' operations: the settings read into the boxes, the boxes
+// written to the device, and the factory reset followed by a read. 0 on
+// success, 1 on failure (no port, or time-out).
+int read_settings(Session& s);
+int write_settings(Session& s);
+int factory_reset(Session& s);
 
 }  // namespace zr45

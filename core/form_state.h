@@ -3,6 +3,7 @@
 // control, named after it. The window binds its widgets to these fields; the
 // command line sets them from its arguments; tests set and read them directly.
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zr45 {
@@ -74,10 +75,10 @@ struct FormState {
 };
 
 // The first part of the window caption, and the program's version text.
-extern std::string title_prefix;
+constexpr std::string_view title_prefix = "ZR45 UTIL ";
 constexpr const char* kVersionText = "V1.1B1021B";
 
-// The process's form state.
-FormState& form();
+// The caption before a device has been named in it.
+inline std::string plain_caption() { return std::string(title_prefix) + kVersionText; }
 
 }  // namespace zr45

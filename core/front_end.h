@@ -38,7 +38,4 @@ public:
     bool open_with_desktop(const std::string&) override { return false; }
 };
 
-FrontEnd& front_end();
-void set_front_end(FrontEnd* fe);  // nullptr restores the silent one
-
 }  // namespace zr45

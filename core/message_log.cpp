@@ -16,12 +16,4 @@ void MessageLog::clear()
         on_clear();
 }
 
-MessageLog& message_log()
-{
-    static MessageLog log;
-    return log;
-}
-
-void log_line(const std::string& text) { message_log().append(text); }
-
 }  // namespace zr45

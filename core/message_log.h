@@ -20,10 +20,4 @@ private:
     std::vector<std::string> lines_;
 };
 
-// The process's message log.
-MessageLog& message_log();
-
-// Shorthand for message_log().append(text).
-void log_line(const std::string& text);
-
 }  // namespace zr45

@@ -17,13 +17,10 @@ void SystemClock::sleep_us(int64_t us)
         std::this_thread::sleep_for(std::chrono::microseconds(us));
 }
 
-namespace {
-SystemClock system_clock;
-Clock* current = &system_clock;
-}  // namespace
-
-Clock& clock() { return *current; }
-
-void set_clock(Clock* c) { current = c ? c : &system_clock; }
+SystemClock& system_clock()
+{
+    static SystemClock clock;
+    return clock;
+}
 
 }  // namespace zr45

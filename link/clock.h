@@ -1,6 +1,7 @@
 #pragma once
-// Time for the protocol's waits. Every wait, pause and poll reads this clock, so
-// tests can swap in a fake one and run a 2-second time-out in microseconds.
+// Time for the protocol's waits. Every wait, pause and poll of a channel reads
+// the channel's clock, so tests can give it a fake one and run a 2-second
+// time-out in microseconds.
 #include <cstdint>
 
 namespace zr45 {
@@ -13,12 +14,14 @@ public:
     virtual void sleep_us(int64_t us) = 0;
 };
 
-// The steady clock of the machine, sleeping for real.
+// The steady clock of the machine, sleeping for real. It has no state of its
+// own, so all channels share the one instance.
 class SystemClock final : public Clock {
 public:
     int64_t now_us() override;
     void sleep_us(int64_t us) override;
 };
+SystemClock& system_clock();
 
 // Time that moves only when someone sleeps or advances it.
 class FakeClock final : public Clock {
@@ -29,9 +32,5 @@ public:
 private:
     int64_t now_ = 0;
 };
-
-// The clock every wait uses; the system clock unless a test set another.
-Clock& clock();
-void set_clock(Clock* c);  // nullptr restores the system clock
 
 }  // namespace zr45

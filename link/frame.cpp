@@ -4,10 +4,6 @@
 
 namespace zr45 {
 
-std::array<uint8_t, kRxFrameSize> RxFrame{};
-FrameReceiver frame_receiver;
-int frames_seen = 0;
-
 uint16_t frame_checksum(const uint8_t* bytes, int count)
 {
     uint32_t sum = 0;
@@ -39,21 +35,21 @@ int build_frame(uint8_t id, const uint8_t* data, int count, uint8_t* out, bool b
     return count + 9;
 }
 
-void send_command(SerialChannel* channel, uint8_t id)
+void send_command(SerialChannel& channel, uint8_t id)
 {
     uint8_t f[9];
     build_frame(id, nullptr, 0, f, false);
     channel_write(channel, f, sizeof f);
 }
 
-void send_command_arg(SerialChannel* channel, uint8_t id, uint8_t arg)
+void send_command_arg(SerialChannel& channel, uint8_t id, uint8_t arg)
 {
     uint8_t f[10];
     build_frame(id, &arg, 1, f, false);
     channel_write(channel, f, sizeof f);
 }
 
-void send_message(SerialChannel* channel, uint8_t id, const uint8_t* data, int count)
+void send_message(SerialChannel& channel, uint8_t id, const uint8_t* data, int count)
 {
     const uint16_t len = static_cast<uint16_t>(count + 1);
     const uint8_t head[5] = {0xA0, 0xA2, static_cast<uint8_t>(len), static_cast<uint8_t>(len >> 8), id};
@@ -67,7 +63,7 @@ void send_message(SerialChannel* channel, uint8_t id, const uint8_t* data, int c
     channel_write(channel, tail, sizeof tail);
 }
 
-bool receive_byte(uint8_t byte) { return frame_receiver.feed(byte, RxFrame.data()); }
+bool receive_byte(SerialChannel& channel, uint8_t byte) { return channel.receiver.feed(byte, channel.RxFrame.data()); }
 
 bool FrameReceiver::feed(uint8_t byte, uint8_t* record)
 {
@@ -135,29 +131,28 @@ bool FrameReceiver::feed(uint8_t byte, uint8_t* record)
 
 namespace {
 
-int wait_with_chunk(SerialChannel* channel, uint8_t expected_id, uint16_t count, uint16_t chunk)
+int wait_with_chunk(SerialChannel& channel, uint8_t expected_id, uint16_t count, uint16_t chunk)
 {
-    frames_seen = 0;
-    if (channel)
-        channel->read_chunk = chunk;
+    channel.frames_seen = 0;
+    channel.read_chunk = chunk;
     int pump_counter = 200;
-    poll_port(100);
+    poll_port(channel, 100);
     while (count != 0) {
-        if (wait_cancel_requested())
+        if (channel.cancel_wait)
             return 1;
         const int b = channel_next_byte(channel);
         if (b < 0) {
-            poll_port(1);
+            poll_port(channel, 1);
             if (--pump_counter == 0) {
                 pump_counter = 200;
-                pump_messages();
+                pump_messages(channel);
             }
             --count;
             continue;
         }
-        if (receive_byte(static_cast<uint8_t>(b))) {
-            ++frames_seen;
-            if (RxFrame[4] == expected_id)
+        if (receive_byte(channel, static_cast<uint8_t>(b))) {
+            ++channel.frames_seen;
+            if (channel.RxFrame[4] == expected_id)
                 return 0;
         }
     }
@@ -166,21 +161,14 @@ int wait_with_chunk(SerialChannel* channel, uint8_t expected_id, uint16_t count,
 
 }  // namespace
 
-int wait_response(SerialChannel* channel, uint8_t expected_id, uint16_t count)
+int wait_response(SerialChannel& channel, uint8_t expected_id, uint16_t count)
 {
     return wait_with_chunk(channel, expected_id, count, 128);
 }
 
-int wait_response_fine(SerialChannel* channel, uint8_t expected_id, uint16_t count)
+int wait_response_fine(SerialChannel& channel, uint8_t expected_id, uint16_t count)
 {
     return wait_with_chunk(channel, expected_id, count, 9);
-}
-
-void reset_receiver()
-{
-    frame_receiver = FrameReceiver{};
-    RxFrame.fill(0);
-    frames_seen = 0;
 }
 
 }  // namespace zr45

@@ -29,7 +29,4 @@ using PortOpener = std::function<std::unique_ptr<Port>(const std::string& name, 
 // The platform's serial port (on Linux a tty device path).
 std::unique_ptr<Port> open_serial_port(const std::string& name, long baud);
 
-// The opener channel_open uses: open_serial_port unless a test set another.
-PortOpener& port_opener();
-
 }  // namespace zr45

@@ -1,10 +1,14 @@
 #pragma once
-// The one serial channel of the process: the open port, the receive ring the
-// waits feed from, and the timed polling and message pumping every wait rests on.
-// There is no reader thread; bytes are only taken from the port while a caller
-// polls it.
+// A serial channel to one device: the open port, the receive ring the waits
+// feed from, the frame receiver with the last frame it took, and what every
+// wait rests on (the clock, the message pump, the cancel request). There is no
+// reader thread; bytes are only taken from the port while a caller polls it.
+// Each session owns one channel; nothing here is shared between channels.
+#include "link/clock.h"
+#include "link/frame_receiver.h"
 #include "link/port.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,36 +26,46 @@ struct SerialChannel {
     uint32_t read_area_size = 0;
     std::unique_ptr<Port> handle;  // null while closed
     uint16_t read_chunk = 16;
+
+    // The receive record: A0 A2, L as received, then the payload from byte 4.
+    std::array<uint8_t, kRxFrameSize> RxFrame{};
+    FrameReceiver receiver;
+    // Complete frames of any id seen during the current wait.
+    int frames_seen = 0;
+
+    // Where time comes from; tests put a fake clock here.
+    Clock* clock = &system_clock();
+    // How channel_open reaches a port: the platform's serial port unless a
+    // test or the in-process simulator joins another.
+    PortOpener opener = open_serial_port;
+    // Window messages: the window passes a call that processes its pending
+    // events, the command line passes nothing.
+    std::function<void()> message_pump;
+    // A close request while an operation waits ends the wait as a time-out.
+    bool cancel_wait = false;
 };
 
 constexpr int kChannelBufferSize = 8320;
 
-// The open channel, or nullptr while no port is open.
-extern SerialChannel* active_channel;
-
-// Opens the port at the bit rate of a mode text such as "921600,N,8,1".
-// Returns the process's one channel, re-initialised, or nullptr.
-SerialChannel* channel_open(const std::string& port_name, const std::string& mode_text,
-                            int ring_size, int read_area_size);
-void channel_close(SerialChannel* channel);
-bool channel_write(SerialChannel* channel, const uint8_t* bytes, uint16_t count);
-void channel_clear(SerialChannel* channel);
-int channel_next_byte(SerialChannel* channel);
-void channel_read_once();
-void poll_port(uint16_t ms);
+// Opens the port at the bit rate of a mode text such as "921600,N,8,1", with
+// fresh ring and read area; false when the port cannot be opened.
+bool channel_open(SerialChannel& channel, const std::string& port_name, const std::string& mode_text,
+                  int ring_size, int read_area_size);
+bool channel_is_open(const SerialChannel& channel);
+void channel_close(SerialChannel& channel);
+bool channel_write(SerialChannel& channel, const uint8_t* bytes, uint16_t count);
+void channel_clear(SerialChannel& channel);
+int channel_next_byte(SerialChannel& channel);
+void channel_read_once(SerialChannel& channel);
+void poll_port(SerialChannel& channel, uint16_t ms);
 
 // The bit rate of a mode text ("%ld,N,8,1"); 0 when it has none.
 long mode_text_baud(const std::string& mode_text);
 
-// Window messages: the window passes a call that processes its pending events,
-// the command line passes nothing.
-void set_message_pump(std::function<void()> pump);
-void pump_messages();
-void sleep_pumping(uint32_t ms);
-
-// A close request while an operation waits ends the wait as a time-out.
-void request_wait_cancel();
-void clear_wait_cancel();
-bool wait_cancel_requested();
+void pump_messages(SerialChannel& channel);
+// Sleeps on the channel's clock, letting the window run every 200 ms.
+void sleep_pumping(SerialChannel& channel, uint32_t ms);
+// Sleeps without letting the window run (pauses the device needs).
+void sleep_plain(SerialChannel& channel, uint32_t ms);
 
 }  // namespace zr45

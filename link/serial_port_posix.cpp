@@ -46,7 +46,7 @@ public:
         if (fd_ < 0 || max <= 0)
             return 0;
         pollfd p{fd_, POLLIN, 0};
-        const int64_t start = clock().now_us();
+        const int64_t start = system_clock().now_us();
         int r = ::poll(&p, 1, 1);
         if (r > 0 && (p.revents & POLLIN)) {
             ssize_t n = ::read(fd_, buf, static_cast<size_t>(max));
@@ -56,8 +56,8 @@ public:
         // A hung-up port (device unplugged) polls ready at once; keep the
         // millisecond anyway so the callers' waits do not spin.
         if (r > 0) {
-            const int64_t left = 1000 - (clock().now_us() - start);
-            clock().sleep_us(left);
+            const int64_t left = 1000 - (system_clock().now_us() - start);
+            system_clock().sleep_us(left);
         }
         return 0;
     }
@@ -66,7 +66,7 @@ public:
     {
         if (fd_ < 0)
             return false;
-        const int64_t deadline = clock().now_us() + (static_cast<int64_t>(count) + 10) * 1000;
+        const int64_t deadline = system_clock().now_us() + (static_cast<int64_t>(count) + 10) * 1000;
         int done = 0;
         while (done < count) {
             ssize_t n = ::write(fd_, data + done, static_cast<size_t>(count - done));
@@ -76,7 +76,7 @@ public:
             }
             if (n < 0 && errno != EAGAIN && errno != EINTR)
                 return false;
-            const int64_t left_us = deadline - clock().now_us();
+            const int64_t left_us = deadline - system_clock().now_us();
             if (left_us <= 0)
                 return false;
             pollfd p{fd_, POLLOUT, 0};
@@ -132,12 +132,6 @@ std::unique_ptr<Port> open_serial_port(const std::string& name, long baud)
         ::tcsetattr(fd, TCSANOW, &t);
     }
     return std::make_unique<PosixSerialPort>(fd, have_saved, saved);
-}
-
-PortOpener& port_opener()
-{
-    static PortOpener opener = open_serial_port;
-    return opener;
 }
 
 }  // namespace zr45

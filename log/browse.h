@@ -7,23 +7,24 @@
 
 namespace zr45 {
 
-// The web map service; the window loads it from its settings store.
-extern std::string map_service_host;
+class Session;
+
+// The web map service unless the settings store names another.
 constexpr const char* kDefaultMapServiceHost = "https://maps.google.com";
 
 // Reads a log file into the table; true on success.
-bool load_log_file(const std::string& path);
+bool load_log_file(Session& s, const std::string& path);
 // "Read SBP file": the open dialog, then the load; the chosen name goes into
 // Edit_Filename when it loaded. 0 when loaded or cancelled, 1 when the load failed.
-int Load_SBPClick();
+int open_log_file(Session& s);
 // "Browse": the open dialog with "*.sbp"; the choice goes into Edit_Filename.
-void Button_BrowseClick();
+void choose_log_file(Session& s);
 // A row of the table was selected: the map link follows its position.
-void StringGrid1SelectCell(size_t row);
+void select_record(Session& s, size_t row);
 // Opens the map link of the selected row.
-void StringGrid1DblClick();
+void open_record_on_map(Session& s);
 // Writes the table as CSV and reports it; 0 on success, 1 when the file
 // cannot be written (shown in a box, nothing logged).
-int export_browser_csv(const std::string& path);
+int export_browser_csv(Session& s, const std::string& path);
 
 }  // namespace zr45

@@ -165,10 +165,4 @@ bool BrowserModel::write_csv(const std::string& path) const
     return std::fclose(f.release()) == 0 && ok;
 }
 
-BrowserModel& record_browser()
-{
-    static BrowserModel model;
-    return model;
-}
-
 }  // namespace zr45

@@ -70,7 +70,4 @@ private:
     std::vector<int> widths_;
 };
 
-// The process's record browser.
-BrowserModel& record_browser();
-
 }  // namespace zr45

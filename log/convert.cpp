@@ -1,10 +1,7 @@
 #include "log/convert.h"
 
-#include "core/front_end.h"
-#include "core/message_log.h"
+#include "core/session.h"
 #include "core/text.h"
-#include "link/serial_channel.h"
-#include "log/browser.h"
 #include "log/gpsbabel.h"
 #include "log/nmea.h"
 #include "log/output_file.h"
@@ -18,8 +15,6 @@
 
 namespace zr45 {
 
-ConvertStatistic convert_statistic;
-
 namespace {
 
 static_assert(kConvertBufferSize >= kConvertBlockRecords * kNmeaBytesPerRecord);
@@ -29,7 +24,7 @@ static_assert(kConvertBufferSize >= kPltHeaderRoom + kConvertBlockRecords * kPlt
 // writes what it reports to `out`, one file write per block. The progress bar
 // moves and the window repaints after each block.
 template <typename Writer>
-void write_blocks(const RecordArea& area, OutputFile& out, std::vector<char>& buffer, Writer write)
+void write_blocks(Session& s, const RecordArea& area, OutputFile& out, std::vector<char>& buffer, Writer write)
 {
     std::vector<SbpRecord> block;
     block.reserve(kConvertBlockRecords);
@@ -39,26 +34,27 @@ void write_blocks(const RecordArea& area, OutputFile& out, std::vector<char>& bu
         for (size_t i = 0; i < n; ++i)
             block.push_back(area.record(first + i));
         out.write(buffer.data(), write(block.data(), n, buffer.data(), first == 0));
-        front_end().set_progress(static_cast<long>(first + n), static_cast<long>(area.count));
-        pump_messages();
+        s.ui().set_progress(static_cast<long>(first + n), static_cast<long>(area.count));
+        pump_messages(s.device.channel);
     }
-    front_end().set_progress(0, 0);
+    s.ui().set_progress(0, 0);
 }
 
 // GPSBabel reads the NMEA file as tracks and writes `format` to `output`.
-bool make_with_gpsbabel(const std::string& base, bool nmea_made, const char* format, const std::string& output)
+bool make_with_gpsbabel(Session& s, const std::string& base, bool nmea_made, const char* format,
+                        const std::string& output)
 {
     if (!nmea_made) {
-        log_line(output + " not made: " + nmea_name(base) + " was not written");
+        s.log_line(output + " not made: " + nmea_name(base) + " was not written");
         return false;
     }
     std::vector<std::string> args = {"-t", "-i", "nmea", "-f", file_argument(nmea_name(base))};
-    if (form().CheckBox_splite_track) {
+    if (s.form.CheckBox_splite_track) {
         args.push_back("-x");
         args.push_back(kGpsbabelTrackFilter);
     }
     args.insert(args.end(), {"-o", format, "-F", file_argument(output)});
-    return run_gpsbabel(args, output);
+    return run_gpsbabel(s, args, output);
 }
 
 bool file_exists(const std::string& path)
@@ -107,57 +103,56 @@ std::string gpx_name(const std::string& base) { return base + ".gpx"; }
 std::string kml_name(const std::string& base) { return base + ".kml"; }
 std::string csv_name(const std::string& base) { return base + ".csv"; }
 
-std::string convert_statistic_text()
+std::string convert_statistic_text(const ConvertStatistic& c)
 {
-    return format("[Total:%ld,No Fix:%ld,Bad:%ld]", convert_statistic.total, convert_statistic.no_fix,
-                  convert_statistic.bad);
+    return format("[Total:%ld,No Fix:%ld,Bad:%ld]", c.total, c.no_fix, c.bad);
 }
 
-int convert_records(const std::string& input, const std::string& base, uint8_t flags)
+int convert_records(Session& s, const std::string& input, const std::string& base, uint8_t flags)
 {
     const LogFileData file = read_log_file(input);
     if (file.status != 0)
         return file.status;
     const RecordArea area = record_area(file.bytes.data(), file.bytes.size());
-    convert_statistic.total = static_cast<long>(area.count);
+    s.convert_statistic.total = static_cast<long>(area.count);
 
     std::vector<char> buffer(kConvertBufferSize);
     bool all_made = true;
     bool nmea_made = false;
     if (flags & (kConvertNmea | kConvertGpx | kConvertKml)) {
-        OutputFile out(nmea_name(base));
-        convert_statistic.no_fix = 0;
-        convert_statistic.bad = 0;
-        write_blocks(area, out, buffer, [](const SbpRecord* records, size_t n, char* to, bool) {
+        OutputFile out(nmea_name(base), s.log);
+        s.convert_statistic.no_fix = 0;
+        s.convert_statistic.bad = 0;
+        write_blocks(s, area, out, buffer, [](const SbpRecord* records, size_t n, char* to, bool) {
             return write_nmea_block(records, n, to);
         });
         nmea_made = out.close();
         all_made = nmea_made;
     }
     if (flags & kConvertPlt) {
-        OutputFile out(plt_name(base));
-        write_blocks(area, out, buffer, write_plt_block);
+        OutputFile out(plt_name(base), s.log);
+        write_blocks(s, area, out, buffer, write_plt_block);
         all_made = out.close() && all_made;
     }
     if (flags & kConvertGpx)
-        all_made = make_with_gpsbabel(base, nmea_made, "gpx", gpx_name(base)) && all_made;
+        all_made = make_with_gpsbabel(s, base, nmea_made, "gpx", gpx_name(base)) && all_made;
     if (flags & kConvertKml)
-        all_made = make_with_gpsbabel(base, nmea_made,
+        all_made = make_with_gpsbabel(s, base, nmea_made,
                                       "kml,lines=1,points=0,line_width=5,line_color=A00000A0,floating=0",
                                       kml_name(base)) &&
                    all_made;
     return all_made ? 0 : kConvertOutputMissing;
 }
 
-bool write_log_csv(const std::string& input, const std::string& output)
+bool write_log_csv(Session& s, const std::string& input, const std::string& output)
 {
     const LogFileData file = read_log_file(input);
     if (file.status != 0) {
-        log_line(output + " not made: " + input + " cannot be read");
+        s.log_line(output + " not made: " + input + " cannot be read");
         return false;
     }
     const RecordArea area = record_area(file.bytes.data(), file.bytes.size());
-    OutputFile out(output);
+    OutputFile out(output, s.log);
     std::string text;
     text.reserve(kConvertBufferSize);
     text += heading_csv_row();
@@ -173,71 +168,71 @@ bool write_log_csv(const std::string& input, const std::string& output)
     out.write(text.data(), text.size());
     if (!out.close())
         return false;
-    log_line(output);
-    log_line(" CSV file created.");
+    s.log_line(output);
+    s.log_line(" CSV file created.");
     return true;
 }
 
-int convert_log_file(uint8_t flags)
+int convert_log_file(Session& s, uint8_t flags)
 {
-    FormState& f = form();
+    FormState& f = s.form;
     const std::string input = f.Edit_StringGrid;
     int result = 1;
     if (!file_exists(input)) {
-        front_end().set_busy(false);
-        front_end().message_box(input + " not found!");
+        s.ui().set_busy(false);
+        s.ui().message_box(input + " not found!");
     } else {
         const InputName name = split_input_name(input);
         if (!has_sbp_extension(name.extension)) {
-            front_end().message_box("Wrong .SBP file Error");
+            s.ui().message_box("Wrong .SBP file Error");
             return 1;
         }
-        front_end().set_busy(true);
-        log_line("converting...");
-        const int status = f.CheckBox_split_sbp ? split_log_file(input, name.base, kSplitGapLimit)
-                                                : convert_records(input, name.base, flags);
+        s.ui().set_busy(true);
+        s.log_line("converting...");
+        const int status = f.CheckBox_split_sbp ? split_log_file(s.log, input, name.base, kSplitGapLimit)
+                                                : convert_records(s, input, name.base, flags);
         if (status != 0 && status != kConvertOutputMissing) {
-            front_end().set_busy(false);
-            front_end().message_box(" Failed to generate KML file!");
+            s.ui().set_busy(false);
+            s.ui().message_box(" Failed to generate KML file!");
         } else {
             bool all_made = status == 0;
             if (flags & kConvertCsv)
-                all_made = write_log_csv(input, csv_name(name.base)) && all_made;
+                all_made = write_log_csv(s, input, csv_name(name.base)) && all_made;
             if (all_made)
-                log_line(format("%s.*files generated", name.base.c_str()));
+                s.log_line(format("%s.*files generated", name.base.c_str()));
             // Only a KML that is there is shown: one that GPSBabel did not
             // make has had its line.
             if (f.CheckBox_Google_Earth_View && file_exists(kml_name(name.base))) {
                 std::error_code ec;
                 const std::string kml = std::filesystem::absolute(kml_name(name.base), ec).string();
-                if (!front_end().open_with_desktop(kml)) {
-                    log_line(kml_name(name.base) + " could not be opened");
+                if (!s.ui().open_with_desktop(kml)) {
+                    s.log_line(kml_name(name.base) + " could not be opened");
                     all_made = false;
                 }
             }
-            front_end().set_busy(false);
+            s.ui().set_busy(false);
             result = all_made ? 0 : 1;
         }
     }
-    f.Label_convert_statistic = convert_statistic_text();
+    f.Label_convert_statistic = convert_statistic_text(s.convert_statistic);
     return result;
 }
 
-int BitBtn_offline_convertClick()
+int convert_log(Session& s)
 {
-    FormState& f = form();
+    FormState& f = s.form;
     if (f.CheckBox_Google_Earth_View)
         f.CheckBox_KML = true;
     const uint8_t flags = convert_flags(f);
     if (!file_exists(f.Edit_Filename)) {
-        front_end().message_box(f.Edit_Filename + " not exist!");
+        s.ui().message_box(f.Edit_Filename + " not exist!");
         return 1;
     }
     f.Edit_StringGrid = f.Edit_Filename;
     // GPSBabel is waited for with the window alive: a second click must not
     // start another conversion of the same files meanwhile.
     f.BitBtn_offline_convert_enabled = false;
-    const int result = convert_log_file(flags);
+    const int result = convert_log_file(s, flags);
     f.BitBtn_offline_convert_enabled = true;
     return result;
 }

@@ -52,9 +52,10 @@ struct ConvertStatistic {
     long no_fix = 0;
     long bad = 0;
 };
-extern ConvertStatistic convert_statistic;
 // "[Total:%ld,No Fix:%ld,Bad:%ld]"
-std::string convert_statistic_text();
+std::string convert_statistic_text(const ConvertStatistic& c);
+
+class Session;
 
 // The track filter given to GPSBabel when "Split Log" is checked: a new track
 // after an hour without points, titled with its start time.
@@ -63,18 +64,18 @@ constexpr const char* kGpsbabelTrackFilter = "track,split=1h,title=ZR45LOG#%c";
 // Writes the NMEA and PLT files of `input` and has GPSBabel make the GPX and
 // KML, as the flags say. Returns 0; the read status 140 or 2 (nothing
 // written); or kConvertOutputMissing.
-int convert_records(const std::string& input, const std::string& base, uint8_t flags);
+int convert_records(Session& s, const std::string& input, const std::string& base, uint8_t flags);
 
 // The records of `input`, in the browser's CSV form, to `output`. False when
 // the file cannot be read or the output not made (reported).
-bool write_log_csv(const std::string& input, const std::string& output);
+bool write_log_csv(Session& s, const std::string& input, const std::string& output);
 
 // The conversion of the file named in Edit_StringGrid, with these flags; 0 when
 // every chosen output was made, 1 otherwise.
-int convert_log_file(uint8_t flags);
+int convert_log_file(Session& s, uint8_t flags);
 
 // "Convert Log": reads the boxes, then converts the file named in
 // Edit_Filename. 0 when every chosen output was made, 1 when anything failed.
-int BitBtn_offline_convertClick();
+int convert_log(Session& s);
 
 }  // namespace zr45

@@ -1,23 +1,15 @@
 #include "log/download.h"
 
-#include "connection/identity.h"
-#include "core/form_state.h"
-#include "core/front_end.h"
-#include "core/message_log.h"
+#include "core/session.h"
 #include "core/text.h"
 #include "link/frame.h"
 #include "link/messages.h"
-#include "log/browse.h"
-#include "log/browser.h"
-#include "log/sbp_file.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 
 namespace zr45 {
-
-LogArea log_area;
 
 uint32_t logged_bytes(const LogArea& a)
 {
@@ -31,23 +23,25 @@ bool log_area_sane(const LogArea& a)
            a.cyc_blank >= a.dlg_addr && a.cyc_blank <= end;
 }
 
-int Button_Log_infoClick()
+int read_log_info(Session& s)
 {
-    if (!active_channel) {
-        front_end().message_box("Com port not open Error!");
+    SerialChannel& ch = s.device.channel;
+    LogArea& area = s.device.log_area;
+    if (!channel_is_open(ch)) {
+        s.ui().message_box("Com port not open Error!");
         return 1;
     }
-    send_command(active_channel, msg::LOG_INFO);
+    send_command(ch, msg::LOG_INFO);
     // An answer too short to hold the four addresses is no answer: its
     // missing fields would be read from whatever an earlier frame left.
-    if (wait_response(active_channel, msg::reply_to(msg::LOG_INFO), 2000) != 0 || rx_payload_length() < 17) {
-        log_line("Read Log Info failed !");
+    if (wait_response(ch, msg::reply_to(msg::LOG_INFO), 2000) != 0 || rx_payload_length(ch) < 17) {
+        s.log_line("Read Log Info failed !");
         return 5;
     }
-    const uint8_t* p = rx_payload() + 1;
-    log_area = LogArea{get_u32le(p), get_u32le(p + 4), get_u32le(p + 8), get_u32le(p + 12)};
-    log_line(format("DLG addr=%08xh,size=%08xh,cyc_start=%08xh,cyc_blank=%08xh", log_area.dlg_addr, log_area.size,
-                    log_area.cyc_start, log_area.cyc_blank));
+    const uint8_t* p = rx_payload(ch) + 1;
+    area = LogArea{get_u32le(p), get_u32le(p + 4), get_u32le(p + 8), get_u32le(p + 12)};
+    s.log_line(format("DLG addr=%08xh,size=%08xh,cyc_start=%08xh,cyc_blank=%08xh", area.dlg_addr, area.size,
+                      area.cyc_start, area.cyc_blank));
     return 0;
 }
 
@@ -60,11 +54,13 @@ bool write_all(std::FILE* f, const uint8_t* data, size_t n) { return std::fwrite
 enum class Fetch { Done, NoAnswer, WrongLength, WriteFailed };
 
 // Fetches the points from the device into the open file, chunk by chunk.
-Fetch fetch_records(std::FILE* out, uint32_t total)
+Fetch fetch_records(Session& s, std::FILE* out, uint32_t total)
 {
-    FrontEnd& fe = front_end();
-    const uint64_t area_end = uint64_t(log_area.dlg_addr) + log_area.size;
-    uint32_t address = log_area.cyc_start;
+    SerialChannel& ch = s.device.channel;
+    const LogArea& area = s.device.log_area;
+    FrontEnd& fe = s.ui();
+    const uint64_t area_end = uint64_t(area.dlg_addr) + area.size;
+    uint32_t address = area.cyc_start;
     uint32_t remaining = total;
     uint32_t done = 0;
     // The same count serves a shorter last chunk.
@@ -78,33 +74,33 @@ Fetch fetch_records(std::FILE* out, uint32_t total)
         put_u32le(request, address);
         put_u16le(request + 4, static_cast<uint16_t>(length));
         int attempts = kReadAttempts;
-        channel_clear(active_channel);
+        channel_clear(ch);
         bool answered = false;
         while (attempts > 0) {
-            send_message(active_channel, msg::READ_MEMORY, request, sizeof request);
-            if (wait_response(active_channel, msg::READ_MEMORY_REPLY, wait_count) == 0) {
+            send_message(ch, msg::READ_MEMORY, request, sizeof request);
+            if (wait_response(ch, msg::READ_MEMORY_REPLY, wait_count) == 0) {
                 answered = true;
                 break;
             }
-            log_line(format("Timeout:No ack,retry..%d", frames_seen));
+            s.log_line(format("Timeout:No ack,retry..%d", ch.frames_seen));
             --attempts;
             fe.set_progress(done, total);
-            channel_clear(active_channel);
+            channel_clear(ch);
         }
         if (!answered)
             return Fetch::NoAnswer;
-        if (rx_payload_length() != static_cast<int>(length) + 1) {
+        if (rx_payload_length(ch) != static_cast<int>(length) + 1) {
             // Asked again with fresh attempts, but not for ever.
             if (++wrong_lengths >= kWrongLengthLimit)
                 return Fetch::WrongLength;
             continue;
         }
         wrong_lengths = 0;
-        if (!write_all(out, rx_payload() + 1, length))
+        if (!write_all(out, rx_payload(ch) + 1, length))
             return Fetch::WriteFailed;
         address += length;
         if (address >= area_end)
-            address = log_area.dlg_addr;
+            address = area.dlg_addr;
         done += length;
         remaining -= length;
         fe.set_progress(done, total);
@@ -114,33 +110,35 @@ Fetch fetch_records(std::FILE* out, uint32_t total)
 
 }  // namespace
 
-int Button_downloadlogClick()
+int download_log(Session& s)
 {
-    FormState& f = form();
-    FrontEnd& fe = front_end();
-    if (!active_channel) {
+    SerialChannel& ch = s.device.channel;
+    const LogArea& area = s.device.log_area;
+    FormState& f = s.form;
+    FrontEnd& fe = s.ui();
+    if (!channel_is_open(ch)) {
         fe.message_box("Com port error!");
         return 1;
     }
     // Going on with the addresses of an earlier answer would fetch whatever
     // the device holds there now (after a clear: erased memory) as records.
-    if (Button_Log_infoClick() != 0) {
+    if (read_log_info(s) != 0) {
         fe.message_box("Read Log Info failed, download stopped!");
         return 1;
     }
-    if (!log_area_sane(log_area)) {
-        log_line("Log area out of range!");
+    if (!log_area_sane(area)) {
+        s.log_line("Log area out of range!");
         fe.message_box("The device reported an invalid log area, download stopped!");
         return 1;
     }
-    const uint32_t points = logged_bytes(log_area) / kSbpRecordSize;
-    logger_status.log_points = static_cast<int32_t>(points);
+    const uint32_t points = logged_bytes(area) / kSbpRecordSize;
+    s.device.status.log_points = static_cast<int32_t>(points);
     if (points == 0) {
         fe.message_box("No log data!");
         return 0;
     }
     f.Label_convert_statistic.clear();
-    if (!active_channel) {
+    if (!channel_is_open(ch)) {
         fe.message_box("Com Port Error!");
         return 1;
     }
@@ -155,115 +153,123 @@ int Button_downloadlogClick()
     }
     bool written = true;
     if (f.CheckBox_sbp_header) {
-        sbp_header = build_sbp_header();
-        written = write_all(file.get(), sbp_header.bytes.data(), sbp_header.bytes.size());
+        rebuild_sbp_header(s);
+        written = write_all(file.get(), s.device.sbp_header.bytes.data(), s.device.sbp_header.bytes.size());
     }
-    if (!active_channel) {
+    if (!channel_is_open(ch)) {
         fe.message_box("Com Port Error!");
         return 1;
     }
-    channel_clear(active_channel);
+    channel_clear(ch);
     const uint32_t total = points * kSbpRecordSize;
-    log_line(".........");
+    s.log_line(".........");
     fe.set_busy(true);
     fe.set_progress(0, total);
-    record_browser().reset(points);
-    log_line(format("Downloadng SBP log to file %s ...", name.c_str()));
+    s.browser.reset(points);
+    s.log_line(format("Downloadng SBP log to file %s ...", name.c_str()));
     f.window_enabled = false;
-    const Fetch result = written ? fetch_records(file.get(), total) : Fetch::WriteFailed;
+    const Fetch result = written ? fetch_records(s, file.get(), total) : Fetch::WriteFailed;
     const bool closed = std::fclose(file.release()) == 0;
     fe.set_busy(false);
     const bool ok = result == Fetch::Done && closed;
     if (!ok) {
         if (result == Fetch::WrongLength)
-            log_line("Wrong data length from the device!");
+            s.log_line("Wrong data length from the device!");
         else if (result == Fetch::WriteFailed || !closed)
-            log_line(format("Write to file %s failed!", name.c_str()));
-        log_line("Failed to download log data!");
-        log_line(format("Incomplete log file kept: %s", name.c_str()));
+            s.log_line(format("Write to file %s failed!", name.c_str()));
+        s.log_line("Failed to download log data!");
+        s.log_line(format("Incomplete log file kept: %s", name.c_str()));
         fe.message_box("Download failed!");
     } else {
         f.Edit_StringGrid = f.Edit_Filename;
-        log_line("SBP Log downloaded");
-        load_log_file(name);
+        s.log_line("SBP Log downloaded");
+        load_log_file(s, name);
     }
     f.window_enabled = true;
     if (!ok)
         return 1;
     if (f.CheckBox_auto_log_clear_after_download)
-        return clear_log(ClearMode::Quick) == 0 ? 0 : 1;
+        return clear_log(s, ClearMode::Quick) == 0 ? 0 : 1;
     return 0;
 }
 
-int clear_log(ClearMode mode)
+int clear_log(Session& s, ClearMode mode)
 {
-    FrontEnd& fe = front_end();
+    SerialChannel& ch = s.device.channel;
+    FrontEnd& fe = s.ui();
     constexpr long kMaximum = 100;
     fe.set_progress(0, kMaximum);
-    pump_messages();
-    if (!active_channel) {
+    pump_messages(ch);
+    if (!channel_is_open(ch)) {
         fe.message_box("COM port access error");
         return 1;
     }
     fe.set_busy(true);
-    channel_clear(active_channel);
+    channel_clear(ch);
     const uint8_t sub = static_cast<uint8_t>(mode);
-    send_command_arg(active_channel, msg::SUB, sub);
-    log_line("Clearing log data...");
-    if (wait_response(active_channel, msg::ACK, 2000) != 0) {
-        log_line("Timeout:No ack!");
+    send_command_arg(ch, msg::SUB, sub);
+    s.log_line("Clearing log data...");
+    if (wait_response(ch, msg::ACK, 2000) != 0) {
+        s.log_line("Timeout:No ack!");
         fe.set_busy(false);
         return 3;
     }
-    sleep_pumping(1000);
+    sleep_pumping(ch, 1000);
     for (long poll = 1; poll <= kMaximum - 2; ++poll) {
-        if (wait_response(active_channel, msg::reply_to(sub), 1000) == 0) {
+        if (wait_response(ch, msg::reply_to(sub), 1000) == 0) {
             fe.set_progress(kMaximum, kMaximum);
-            log_line("Log data cleared successfully");
-            logger_status.log_points = 0;
-            show_identity_and_status();
+            s.log_line("Log data cleared successfully");
+            s.device.status.log_points = 0;
+            show_identity_and_status(s);
             fe.set_busy(false);
             return 0;
         }
         fe.set_progress(poll, kMaximum);
-        pump_messages();
+        pump_messages(ch);
     }
     fe.set_progress(0, kMaximum);
-    log_line("Time out, Failed to clear data");
+    s.log_line("Time out, Failed to clear data");
     fe.set_busy(false);
     return 4;
 }
 
-int Button_clearlogClick(bool from_button)
+int ask_and_clear_log(Session& s, bool from_button)
 {
-    if (!active_channel) {
-        front_end().message_box("Com port error!");
+    SerialChannel& ch = s.device.channel;
+    if (!channel_is_open(ch)) {
+        s.ui().message_box("Com port error!");
         return 1;
     }
-    if (!front_end().ask_yes_no(" Clear log data?"))
+    if (!s.ui().ask_yes_no(" Clear log data?"))
         return 0;
-    FormState& f = form();
+    FormState& f = s.form;
     if (from_button)
         f.Button_clearlog_enabled = false;
-    const int status = clear_log(ClearMode::Full);
+    const int status = clear_log(s, ClearMode::Full);
     if (from_button)
         f.Button_clearlog_enabled = true;
     return status;
 }
 
-int Test_SBP_HeaderClick()
+void rebuild_sbp_header(Session& s)
 {
-    if (!active_channel) {
-        front_end().message_box("Com port not open Error!");
+    s.device.sbp_header = build_sbp_header(s.device.identity, s.device.settings);
+}
+
+int request_sbp_header(Session& s)
+{
+    SerialChannel& ch = s.device.channel;
+    if (!channel_is_open(ch)) {
+        s.ui().message_box("Com port not open Error!");
         return 1;
     }
-    channel_clear(active_channel);
-    send_command(active_channel, msg::LOG_HEADER);
-    if (wait_response(active_channel, msg::reply_to(msg::LOG_HEADER), 20000) != 0) {
-        front_end().message_box("configuration request failed!");
+    channel_clear(ch);
+    send_command(ch, msg::LOG_HEADER);
+    if (wait_response(ch, msg::reply_to(msg::LOG_HEADER), 20000) != 0) {
+        s.ui().message_box("configuration request failed!");
         return 5;
     }
-    front_end().message_box("SBP 64 bytes header received!");
+    s.ui().message_box("SBP 64 bytes header received!");
     return 0;
 }
 

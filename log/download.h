@@ -12,7 +12,6 @@ struct LogArea {
     uint32_t cyc_start = 0x10000;  // the oldest logged byte
     uint32_t cyc_blank = 0x10000;  // the first free byte after the newest record
 };
-extern LogArea log_area;
 
 // Bytes between the oldest and the newest record, across the end of the area.
 uint32_t logged_bytes(const LogArea& a);
@@ -24,21 +23,26 @@ constexpr int kReadAttempts = 4;
 // Answers of the wrong length to one chunk before the download gives up.
 constexpr int kWrongLengthLimit = 8;
 
+class Session;
+
 // The log information request; 0 answered, 1 no port, 5 no answer.
-int Button_Log_infoClick();
+int read_log_info(Session& s);
 // Downloads the log into the file named in Edit_Filename; 0 when done or
 // when there was nothing to do (no data, overwrite declined), 1 on failure.
-int Button_downloadlogClick();
+int download_log(Session& s);
 
 enum class ClearMode : uint8_t { Full = 0x0B, Quick = 0x04 };
 // 0 cleared, 1 no port, 3 no acknowledgement, 4 not completed in time.
-int clear_log(ClearMode mode);
+int clear_log(Session& s, ClearMode mode);
 // "Clear Log": asks first, then a full clear with the button disabled (other
 // operations call it with from_button false). 0 cleared or declined, 1 no
 // port, else clear_log's status.
-int Button_clearlogClick(bool from_button = true);
+int ask_and_clear_log(Session& s, bool from_button = true);
 
+// "SBP Header" clicked: the header of the next log file is rebuilt from the
+// identity and settings; the download reads the box.
+void rebuild_sbp_header(Session& s);
 // Asks the device for its own 64-byte header; 0 received, 1 no port, 5 no answer.
-int Test_SBP_HeaderClick();
+int request_sbp_header(Session& s);
 
 }  // namespace zr45

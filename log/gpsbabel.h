@@ -6,6 +6,8 @@
 
 namespace zr45 {
 
+class Session;
+
 // How long a conversion may take before GPSBabel is given up on; a full 8 MiB
 // log takes a few seconds.
 constexpr std::chrono::seconds kGpsbabelBound{300};
@@ -15,7 +17,9 @@ constexpr std::chrono::seconds kGpsbabelBound{300};
 // first, so a failed run never leaves a stale file looking new. True when
 // GPSBabel succeeded and the file is there; otherwise appends the line
 // "<output> not made: gpsbabel <why>" and returns false.
-bool run_gpsbabel(const std::vector<std::string>& args, const std::string& output);
+// The session's channel gives the message pump and the close request, which
+// ends the run.
+bool run_gpsbabel(Session& s, const std::vector<std::string>& args, const std::string& output);
 
 // A file name as an argument to another program: a name that starts with '-'
 // gets "./" so that it cannot be taken for an option.

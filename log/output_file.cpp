@@ -7,12 +7,12 @@
 
 namespace zr45 {
 
-OutputFile::OutputFile(std::string name) : name_(std::move(name))
+OutputFile::OutputFile(std::string name, MessageLog& log) : name_(std::move(name)), log_(log)
 {
     std::remove(name_.c_str());
     file_ = std::fopen(name_.c_str(), "wb");
     if (!file_) {
-        log_line(name_ + " not made: it cannot be created (" + std::strerror(errno) + ")");
+        log_.append(name_ + " not made: it cannot be created (" + std::strerror(errno) + ")");
         reported_ = true;
     }
 }
@@ -38,7 +38,7 @@ bool OutputFile::close()
         return true;
     std::remove(name_.c_str());
     if (!reported_) {
-        log_line(name_ + " not made: it could not be written (" + std::strerror(error_) + ")");
+        log_.append(name_ + " not made: it could not be written (" + std::strerror(error_) + ")");
         reported_ = true;
     }
     return false;

@@ -8,11 +8,13 @@
 
 namespace zr45 {
 
+class MessageLog;
+
 class OutputFile {
 public:
-    // Creates the file; when that fails, appends "<name> not made: ..." and
-    // every later write does nothing.
-    explicit OutputFile(std::string name);
+    // Creates the file; when that fails, appends "<name> not made: ..." to
+    // the log and every later write does nothing.
+    OutputFile(std::string name, MessageLog& log);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -25,6 +27,7 @@ public:
 
 private:
     std::string name_;
+    MessageLog& log_;
     std::FILE* file_ = nullptr;
     int error_ = 0;  // errno of the first failed write
     bool reported_ = false;

@@ -1,7 +1,5 @@
 #include "log/sbp_file.h"
 
-#include "connection/identity.h"
-#include "content/settings.h"
 #include "core/text.h"
 #include "link/frame.h"
 
@@ -11,8 +9,6 @@
 #include <new>
 
 namespace zr45 {
-
-SbpHeader sbp_header;
 
 SbpRecord decode_sbp_record(const uint8_t* p)
 {
@@ -80,10 +76,10 @@ uint32_t encode_sbp_time(const SbpTime& t)
            uint32_t(t.second & 63);
 }
 
-std::string sbp_header_text()
+std::string sbp_header_text(const DeviceIdentity& identity, const DeviceSettings& settings)
 {
-    std::string text = format("%s,%09d,%d,%s", device_identity.user_name.c_str(), device_identity.serial_number,
-                              device_settings.log_mode, device_identity.firmware_version.c_str());
+    std::string text = format("%s,%09d,%d,%s", identity.user_name.c_str(), identity.serial_number,
+                              settings.log_mode, identity.firmware_version.c_str());
     // The frame must leave room for its 11 bytes of framing in the 64; the
     // firmware version stands last, so cutting the end keeps who and which
     // device the log belongs to.
@@ -92,18 +88,16 @@ std::string sbp_header_text()
     return text;
 }
 
-SbpHeader build_sbp_header()
+SbpHeader build_sbp_header(const DeviceIdentity& identity, const DeviceSettings& settings)
 {
     SbpHeader h;
     h.bytes.fill(0xFF);
-    const std::string text = sbp_header_text();
+    const std::string text = sbp_header_text(identity, settings);
     const int n = static_cast<int>(text.size());
     build_frame(kHeaderMessageId, reinterpret_cast<const uint8_t*>(text.data()), n, h.bytes.data() + 2, true);
     put_u16le(h.bytes.data(), static_cast<uint16_t>(n + 9));
     return h;
 }
-
-void CheckBox_sbp_headerClick() { sbp_header = build_sbp_header(); }
 
 bool short_header_test(const uint8_t* b, size_t length) { return length >= 4 && b[2] == 0xA0 && b[3] == 0xA2; }
 

@@ -2,6 +2,9 @@
 // The log file: an optional 64-byte header, then the device's 32-byte records
 // byte for byte as it delivered them. Records are decoded field by field from
 // little-endian bytes, so the layout does not depend on the host.
+#include "connection/identity.h"
+#include "content/settings.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -67,14 +70,10 @@ constexpr uint8_t kHeaderMessageId = 0xFD;
 // The longest header text that fits the 64 bytes.
 constexpr size_t kHeaderTextMax = kSbpHeaderSize - 11;
 
-// The header text from the identity and settings as they stand, cut to
-// kHeaderTextMax bytes: the firmware version is last, so only its tail is lost.
-std::string sbp_header_text();
-SbpHeader build_sbp_header();
-// The process's header, rebuilt at each use.
-extern SbpHeader sbp_header;
-// "SBP Header" clicked: the header is rebuilt; the download reads the box.
-void CheckBox_sbp_headerClick();
+// The header text from the identity and settings, cut to kHeaderTextMax
+// bytes: the firmware version is last, so only its tail is lost.
+std::string sbp_header_text(const DeviceIdentity& identity, const DeviceSettings& settings);
+SbpHeader build_sbp_header(const DeviceIdentity& identity, const DeviceSettings& settings);
 
 // Bytes 2, 3 are the frame start and byte 6 the header id.
 bool full_header_test(const uint8_t* bytes, size_t length);

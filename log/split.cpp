@@ -28,7 +28,7 @@ long long seconds_of(const SbpTime& t)
 
 std::string split_piece_name(const std::string& base, int number) { return base + format("_X%03d.SBP", number); }
 
-int split_log_file(const std::string& input, const std::string& base, long gap_limit_s)
+int split_log_file(MessageLog& log, const std::string& input, const std::string& base, long gap_limit_s)
 {
     const LogFileData file = read_log_file(input);
     if (file.status != 0)
@@ -38,7 +38,7 @@ int split_log_file(const std::string& input, const std::string& base, long gap_l
 
     size_t next = 0;
     for (int piece = 0; next < area.count; ++piece) {
-        OutputFile out(split_piece_name(base, piece));
+        OutputFile out(split_piece_name(base, piece), log);
         if (has_header)
             out.write(file.bytes.data(), kSbpHeaderSize);
         // The first record of a piece is never measured against the last one

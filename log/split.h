@@ -4,6 +4,8 @@
 
 namespace zr45 {
 
+class MessageLog;
+
 // A gap of more than this many seconds between two records starts a new piece.
 constexpr long kSplitGapLimit = 3600;
 
@@ -14,8 +16,8 @@ std::string split_piece_name(const std::string& base, int number);
 // starting where the time from one record to the next is more than
 // gap_limit_s; each piece starts with the input's header when it has one.
 // Returns 0, the read status 140 or 2 (nothing written), or
-// kConvertOutputMissing when a piece could not be made (reported, and the
-// split stops there).
-int split_log_file(const std::string& input, const std::string& base, long gap_limit_s);
+// kConvertOutputMissing when a piece could not be made (reported in the log,
+// and the split stops there).
+int split_log_file(MessageLog& log, const std::string& input, const std::string& base, long gap_limit_s);
 
 }  // namespace zr45

@@ -26,20 +26,14 @@ bool MemoryPort::write(const uint8_t* data, int count)
     return true;
 }
 
-InProcessDevice::InProcessDevice()
+void InProcessDevice::attach(SerialChannel& channel)
 {
-    set_clock(&fake_clock);
-    port_opener() = [this](const std::string&, long) -> std::unique_ptr<Port> {
+    channel.clock = &fake_clock;
+    channel.opener = [this](const std::string&, long) -> std::unique_ptr<Port> {
         if (!port_present)
             return nullptr;
         return std::make_unique<MemoryPort>(model, fake_clock);
     };
-}
-
-InProcessDevice::~InProcessDevice()
-{
-    port_opener() = open_serial_port;
-    set_clock(nullptr);
 }
 
 }  // namespace zr45::sim

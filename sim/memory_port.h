@@ -4,6 +4,7 @@
 // clock that moves a millisecond for each read that finds nothing.
 #include "link/clock.h"
 #include "link/port.h"
+#include "link/serial_channel.h"
 #include "sim/device_model.h"
 
 #include <memory>
@@ -23,14 +24,16 @@ private:
     bool closed_ = false;
 };
 
-// A simulated device on a fake clock, in place while it lives: opening the
-// port named "SIM" (any name, unless only_name is set) reaches the model.
+// A simulated device on a fake clock. A channel attached to it reaches the
+// model whatever port name it opens, and waits on the fake clock.
 class InProcessDevice {
 public:
-    InProcessDevice();
-    ~InProcessDevice();
+    InProcessDevice() = default;
     InProcessDevice(const InProcessDevice&) = delete;
     InProcessDevice& operator=(const InProcessDevice&) = delete;
+
+    // The channel must not outlive the device.
+    void attach(SerialChannel& channel);
 
     DeviceModel model;
     FakeClock fake_clock;

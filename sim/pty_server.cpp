@@ -47,7 +47,7 @@ void PtyServer::unplug()
 
 void PtyServer::serve(const std::atomic<bool>& stop)
 {
-    Clock& clk = clock();
+    Clock& clk = system_clock();
     std::vector<uint8_t> in(4096);
     std::vector<uint8_t> pending;
     size_t pending_pos = 0;

@@ -63,7 +63,8 @@ inline std::vector<uint8_t> log_bytes(const std::vector<SbpRecord>& records, boo
 {
     std::vector<uint8_t> bytes;
     if (with_header) {
-        const SbpHeader h = build_sbp_header();
+        // The header a session writes before any device has named itself.
+        const SbpHeader h = build_sbp_header(DeviceIdentity{}, DeviceSettings{});
         bytes.assign(h.bytes.begin(), h.bytes.end());
     }
     const size_t start = bytes.size();

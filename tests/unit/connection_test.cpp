@@ -38,20 +38,15 @@ TEST(PortAndBaud, PortNumberFromTheBoxText)
 {
     for (const auto& [text, n] : std::vector<std::pair<std::string, int>>{
              {"COM12", 12}, {"COM  7", 7}, {"COM", 0}, {"CO", 0}, {"COMx", 0}, {"COM256", 0}, {"COM255", 255}}) {
-        form().ComboBox_COM = text;
-        EXPECT_EQ(port_number_from_list(), n) << text;
+        EXPECT_EQ(port_number_from_list(text), n) << text;
     }
-    form() = FormState{};
 }
 
 TEST(PortAndBaud, DeviceNameForPathsAndComNames)
 {
     EXPECT_EQ(port_device_name("/dev/pts/7"), "/dev/pts/7");
-    form().ComboBox_COM = "COM3";
     EXPECT_EQ(port_device_name("COM3"), "/dev/ttyS2");
-    form().ComboBox_COM = "COM";
     EXPECT_EQ(port_device_name("COM"), "");
-    form() = FormState{};
 }
 
 TEST(PortAndBaud, BaudTableLookups)
@@ -68,7 +63,7 @@ class ConnectTest : public DeviceTest {};
 
 TEST_F(ConnectTest, SuccessFillsIdentityCaptionAndLinkSettings)
 {
-    set_local_time_source([] {
+    s.local_time = [] {
         std::tm t{};
         t.tm_year = 126;
         t.tm_mon = 11;
@@ -76,9 +71,9 @@ TEST_F(ConnectTest, SuccessFillsIdentityCaptionAndLinkSettings)
         t.tm_hour = 13;
         t.tm_min = 45;
         return t;
-    });
+    };
     connect_ok();
-    const FormState& f = form();
+    const FormState& f = s.form;
     EXPECT_EQ(f.caption, "ZR45 UTIL V1.1B1021B (000004711::RIDER)");
     EXPECT_EQ(f.Label_current_sno, "000004711");
     EXPECT_EQ(f.Edit_pointslogged, "1200(0%)");
@@ -89,17 +84,17 @@ TEST_F(ConnectTest, SuccessFillsIdentityCaptionAndLinkSettings)
     EXPECT_FALSE(f.ComboBox_COM_enabled);
     EXPECT_TRUE(f.Button_Power_Off_enabled);
     EXPECT_TRUE(f.Edit_Filename.ends_with("/RIDER_000004711_20261214_134500.sbp")) << f.Edit_Filename;
-    EXPECT_EQ(link_settings.baud_index, 8);
-    EXPECT_EQ(link_settings.port_path, "/dev/sim");
+    EXPECT_EQ(s.device.link_settings.baud_index, 8);
+    EXPECT_EQ(s.device.link_settings.port_path, "/dev/sim");
     EXPECT_TRUE(ui.boxes.empty());
     // The GPS module is switched off again at the end.
     EXPECT_EQ(model().requests.back(), std::vector<uint8_t>{msg::GPS_POWER_OFF});
 
-    ASSERT_EQ(BitBtn_connectClick(), 0);
-    EXPECT_FALSE(connected);
-    EXPECT_EQ(active_channel, nullptr);
+    ASSERT_EQ(toggle_connection(s), 0);
+    EXPECT_FALSE(s.device.connected);
+    EXPECT_FALSE(channel_is_open(s.device.channel));
     EXPECT_EQ(lines().back(), "Device disconnected.");
-    EXPECT_EQ(form().BitBtn_connect, "Connect");
+    EXPECT_EQ(s.form.BitBtn_connect, "Connect");
     EXPECT_TRUE(ui.boxes.empty());
     EXPECT_EQ(model().requests.back(), std::vector<uint8_t>{msg::LEAVE_PC_LINK});
 }
@@ -108,7 +103,7 @@ TEST_F(ConnectTest, GpsVersionReportingNilFourTimesLeavesNil)
 {
     model().state.gps_nil_answers = 4;
     connect_ok();
-    EXPECT_EQ(form().Edit_log_data_gps_ver, "NIL");
+    EXPECT_EQ(s.form.Edit_log_data_gps_ver, "NIL");
     EXPECT_EQ(model().request_count[msg::VERSION_TEXTS], 4);
     EXPECT_EQ(model().request_count[msg::GPS_POWER_ON], 4);
     EXPECT_EQ(model().request_count[msg::GPS_VERSION_KICK], 4);
@@ -118,7 +113,7 @@ TEST_F(ConnectTest, GpsVersionAfterTwoNilAnswers)
 {
     model().state.gps_nil_answers = 2;
     connect_ok();
-    EXPECT_EQ(form().Edit_log_data_gps_ver, "GSU-7 V1.0");
+    EXPECT_EQ(s.form.Edit_log_data_gps_ver, "GSU-7 V1.0");
     EXPECT_EQ(model().request_count[msg::VERSION_TEXTS], 3);
 }
 
@@ -130,43 +125,43 @@ TEST_F(ConnectTest, OnlyACapitalGMeansExtendedSettings)
         model().request_count.clear();
         connect_ok();
         EXPECT_EQ(model().request_count[msg::READ_SETTINGS], reads) << fw;
-        EXPECT_EQ(device_settings.extended, extended) << fw;
-        BitBtn_connectClick();
+        EXPECT_EQ(s.device.settings.extended, extended) << fw;
+        toggle_connection(s);
     }
 }
 
 TEST_F(ConnectTest, PcLinkRefusedClosesThePortAtOnce)
 {
     model().faults.ignore_pc_link = 2;
-    EXPECT_EQ(BitBtn_connectClick(), 1);
-    EXPECT_FALSE(connected);
-    EXPECT_EQ(active_channel, nullptr);
+    EXPECT_EQ(toggle_connection(s), 1);
+    EXPECT_FALSE(s.device.connected);
+    EXPECT_FALSE(channel_is_open(s.device.channel));
     EXPECT_EQ(ui.boxes, std::vector<std::string>{"Open COM port error!"});
     EXPECT_EQ(lines().front(), "USB-MTN Failed !");
-    EXPECT_EQ(form().BitBtn_connect, "Connect");
+    EXPECT_EQ(s.form.BitBtn_connect, "Connect");
     EXPECT_EQ(model().request_count[msg::LEAVE_PC_LINK], 0);
 }
 
 TEST_F(ConnectTest, PortThatDoesNotOpenLeavesConnectedFalse)
 {
     device.port_present = false;
-    EXPECT_EQ(BitBtn_connectClick(), 1);
-    EXPECT_FALSE(connected);
+    EXPECT_EQ(toggle_connection(s), 1);
+    EXPECT_FALSE(s.device.connected);
     EXPECT_EQ(lines().size(), 4u);
-    EXPECT_EQ(link_settings.port_number, 0);
-    EXPECT_TRUE(link_settings.port_path.empty());
+    EXPECT_EQ(s.device.link_settings.port_number, 0);
+    EXPECT_TRUE(s.device.link_settings.port_path.empty());
 }
 
 TEST_F(ConnectTest, FailedStatusKeepsTheNewFirmwareWithTheOldIdentity)
 {
     model().faults.no_answer.insert(sim::request_key(msg::SUB, msg::SUB_LOGGER_STATUS));
     model().state.firmware = "V9.9";
-    EXPECT_EQ(BitBtn_connectClick(), 1);
-    EXPECT_EQ(device_identity.firmware_version, "V9.9");
-    EXPECT_EQ(device_identity.user_name, "username");
+    EXPECT_EQ(toggle_connection(s), 1);
+    EXPECT_EQ(s.device.identity.firmware_version, "V9.9");
+    EXPECT_EQ(s.device.identity.user_name, "username");
     EXPECT_EQ(ui.boxes, std::vector<std::string>{"Failed to query configuration"});
     // The synchronisation succeeded, so the port is remembered.
-    EXPECT_EQ(link_settings.port_path, "/dev/sim");
+    EXPECT_EQ(s.device.link_settings.port_path, "/dev/sim");
 }
 
 TEST_F(ConnectTest, OverlongAndUnterminatedTextsAreCutToTheirFields)
@@ -174,8 +169,8 @@ TEST_F(ConnectTest, OverlongAndUnterminatedTextsAreCutToTheirFields)
     model().state.firmware = std::string(40, 'F');
     model().state.user_name = std::string(30, 'U');
     connect_ok();
-    EXPECT_EQ(device_identity.firmware_version, std::string(32, 'F'));
-    EXPECT_EQ(device_identity.user_name, std::string(18, 'U'));
+    EXPECT_EQ(s.device.identity.firmware_version, std::string(32, 'F'));
+    EXPECT_EQ(s.device.identity.user_name, std::string(18, 'U'));
 }
 
 struct PercentCase {
@@ -194,19 +189,18 @@ TEST(Identity, PointsLoggedText)
 
 TEST(Identity, DefaultFileNameStaysInItsFolder)
 {
-    set_local_time_source([] {
+    Session s;
+    s.local_time = [] {
         std::tm t{};
         t.tm_year = 126;
         t.tm_mday = 1;
         return t;
-    });
-    device_identity.serial_number = 12;
-    device_identity.user_name = "../../etc/x:y";
-    const std::filesystem::path name = default_log_file_name();
+    };
+    s.device.identity.serial_number = 12;
+    s.device.identity.user_name = "../../etc/x:y";
+    const std::filesystem::path name = default_log_file_name(s);
     EXPECT_EQ(name.filename(), ".._.._etc_x_y_000000012_20260101_000000.sbp");
     EXPECT_EQ(name.parent_path(), std::filesystem::current_path());
-    device_identity = DeviceIdentity{};
-    set_local_time_source(nullptr);
 }
 
 }  // namespace

@@ -198,16 +198,13 @@ private:
     std::string old_;
 };
 
-// A conversion in a fresh working folder, with the process state reset and
-// the front end recorded.
+// A conversion in a fresh working folder, on a session of its own with the
+// front end recorded.
 class ConvertTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        reset_process_state();
-        set_front_end(&ui);
-        convert_statistic = {};
-        record_browser() = BrowserModel{};
+        s.set_front_end(&ui);
         old_dir_ = fs::current_path();
         std::string tmpl = (fs::temp_directory_path() / "zr45-convert-XXXXXX").string();
         ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
@@ -218,19 +215,17 @@ protected:
     {
         fs::current_path(old_dir_);
         fs::remove_all(dir_);
-        reset_process_state();
-        set_front_end(nullptr);
     }
 
     // "Convert Log" on `name` with the given boxes.
     int convert(const std::string& name, bool gpx, bool kml, bool plt, bool csv)
     {
-        form().Edit_Filename = name;
-        form().CheckBox_GPX = gpx;
-        form().CheckBox_KML = kml;
-        form().CheckBox_PLT = plt;
-        form().CheckBox_CSV = csv;
-        return BitBtn_offline_convertClick();
+        s.form.Edit_Filename = name;
+        s.form.CheckBox_GPX = gpx;
+        s.form.CheckBox_KML = kml;
+        s.form.CheckBox_PLT = plt;
+        s.form.CheckBox_CSV = csv;
+        return convert_log(s);
     }
 
     std::set<std::string> files() const
@@ -241,9 +236,10 @@ protected:
         return names;
     }
 
-    const std::vector<std::string>& lines() { return message_log().lines(); }
+    const std::vector<std::string>& lines() { return s.log.lines(); }
 
     RecordingFrontEnd ui;
+    Session s;
     fs::path dir_;
 
 private:
@@ -256,9 +252,9 @@ TEST_F(ConvertTest, PltOnlyWritesNoNmeaAndStartsNoGpsbabel)
     EXPECT_EQ(convert("ride.sbp", false, false, true, false), 0);
     EXPECT_EQ(files(), (std::set<std::string>{"ride.sbp", "ride.plt"}));
     EXPECT_EQ(lines(), (std::vector<std::string>{"converting...", "ride.*files generated"}));
-    EXPECT_EQ(form().Label_convert_statistic, "[Total:3,No Fix:0,Bad:0]");
-    EXPECT_EQ(form().Edit_StringGrid, "ride.sbp");
-    EXPECT_TRUE(form().BitBtn_offline_convert_enabled);
+    EXPECT_EQ(s.form.Label_convert_statistic, "[Total:3,No Fix:0,Bad:0]");
+    EXPECT_EQ(s.form.Edit_StringGrid, "ride.sbp");
+    EXPECT_TRUE(s.form.BitBtn_offline_convert_enabled);
     EXPECT_EQ(ui.progress, (std::vector<std::pair<long, long>>{{3, 3}, {0, 0}}));
 }
 
@@ -275,9 +271,9 @@ TEST_F(ConvertTest, BlocksOf4096RecordsWithTheHeaderOnceAndNoRecordLost)
     write_log("long.sbp", records, false);
 
     EXPECT_EQ(convert("long.sbp", false, false, true, false), 0);
-    form().CheckBox_PLT = false;
+    s.form.CheckBox_PLT = false;
     const uint8_t nmea_only = kConvertNmea;
-    EXPECT_EQ(convert_records("long.sbp", "long", nmea_only), 0);
+    EXPECT_EQ(convert_records(s, "long.sbp", "long", nmea_only), 0);
 
     const std::string plt = read_text("long.plt");
     EXPECT_EQ(count_of(plt, "OziExplorer Track Point File"), 1u);
@@ -288,15 +284,15 @@ TEST_F(ConvertTest, BlocksOf4096RecordsWithTheHeaderOnceAndNoRecordLost)
     EXPECT_EQ(count_of(nmea, "$GPRMC,"), 4097u);
     EXPECT_EQ(nmea.substr(0, 18), "$GPGGA,100000.632,");
     EXPECT_NE(nmea.find("$GPGGA,160507.632,"), std::string::npos);
-    EXPECT_EQ(convert_statistic.total, 4097);
+    EXPECT_EQ(s.convert_statistic.total, 4097);
 }
 
 TEST_F(ConvertTest, CsvHoldsTheConvertedFilesRecordsWhateverTheBrowserShows)
 {
     // The browser shows another file of 5 records.
     const std::vector<uint8_t> other = log_bytes(ride(5), false);
-    record_browser().reset(5);
-    record_browser().fill(other.data(), 5);
+    s.browser.reset(5);
+    s.browser.fill(other.data(), 5);
 
     std::vector<SbpRecord> records = {base_record(), with([](SbpRecord& r) { r.lat = -5; })};
     records[1].svid_list = 0x1A;
@@ -312,7 +308,7 @@ TEST_F(ConvertTest, CsvHoldsTheConvertedFilesRecordsWhateverTheBrowserShows)
               "\"250 cm/s\",\"90.50\",\"0\",\"0\",\"0\",\"\"\r\n");
     EXPECT_EQ(lines(), (std::vector<std::string>{"converting...", "mine.csv", " CSV file created.",
                                                  "mine.*files generated"}));
-    EXPECT_EQ(record_browser().row_counter(), 5u);
+    EXPECT_EQ(s.browser.row_counter(), 5u);
 }
 
 TEST_F(ConvertTest, MissingFileWrongExtensionAndUnreadableFile)
@@ -324,7 +320,7 @@ TEST_F(ConvertTest, MissingFileWrongExtensionAndUnreadableFile)
     ui.boxes.clear();
     EXPECT_EQ(convert("log.Sbp", false, false, true, false), 1);
     EXPECT_EQ(ui.boxes, std::vector<std::string>{"Wrong .SBP file Error"});
-    EXPECT_EQ(form().Label_convert_statistic, "");
+    EXPECT_EQ(s.form.Label_convert_statistic, "");
 
     write_log("noext", ride(2));
     EXPECT_EQ(convert("noext", false, false, true, false), 0);
@@ -334,7 +330,7 @@ TEST_F(ConvertTest, MissingFileWrongExtensionAndUnreadableFile)
     ui.boxes.clear();
     EXPECT_EQ(convert("empty.sbp", false, false, true, false), 1);
     EXPECT_EQ(ui.boxes, std::vector<std::string>{" Failed to generate KML file!"});
-    EXPECT_EQ(form().Label_convert_statistic, "[Total:2,No Fix:0,Bad:0]");
+    EXPECT_EQ(s.form.Label_convert_statistic, "[Total:2,No Fix:0,Bad:0]");
     EXPECT_FALSE(ui.busy);
 }
 
@@ -354,9 +350,9 @@ TEST_F(ConvertTest, GpsbabelMissingNamesTheOutputsNotMadeAndOpensNothing)
     write_log("ride.sbp", ride(3));
     write_file("ride.kml", {'o', 'l', 'd'});  // from an earlier run
     const ScopedPath path((dir_ / "no-programs-here").string());
-    form().CheckBox_Google_Earth_View = true;
+    s.form.CheckBox_Google_Earth_View = true;
     EXPECT_EQ(convert("ride.sbp", true, false, false, false), 1);
-    EXPECT_TRUE(form().CheckBox_KML);
+    EXPECT_TRUE(s.form.CheckBox_KML);
     EXPECT_EQ(lines(), (std::vector<std::string>{"converting...",
                                                  "ride.gpx not made: gpsbabel was not found on the PATH",
                                                  "ride.kml not made: gpsbabel was not found on the PATH"}));
@@ -381,7 +377,7 @@ TEST_F(ConvertTest, GpsbabelFailingIsReportedWithItsOwnWords)
 TEST_F(ConvertTest, GoogleEarthViewOpensTheKmlGpsbabelWrote)
 {
     write_log("ride.sbp", ride(20));
-    form().CheckBox_Google_Earth_View = true;
+    s.form.CheckBox_Google_Earth_View = true;
     EXPECT_EQ(convert("ride.sbp", false, false, false, false), 0);
     ASSERT_EQ(ui.opened.size(), 1u);
     EXPECT_EQ(ui.opened[0], (dir_ / "ride.kml").string());
@@ -407,7 +403,7 @@ TEST_P(SplitPieces, APieceEndsAtAGapOfMoreThanAnHour)
         records.push_back(record_at(time_after_2000(16LL * 365 * 86400 + 4 * 86400 + 121 * 86400 + 36000 + s)));
     for (bool header : {true, false}) {
         write_log("trip.sbp", records, header);
-        form().CheckBox_split_sbp = true;
+        s.form.CheckBox_split_sbp = true;
         EXPECT_EQ(convert("trip.sbp", true, false, true, false), 0);
         std::set<std::string> expected = {"trip.sbp"};
         size_t first = 0;

@@ -1,16 +1,8 @@
 #pragma once
-// A simulated device on a fake clock, with the process-wide state reset and
-// the front end recorded, for tests of the operations.
-#include "connection/connection.h"
-#include "connection/identity.h"
-#include "content/settings.h"
-#include "core/form_state.h"
-#include "core/front_end.h"
-#include "core/message_log.h"
+// A session joined to a simulated device on a fake clock, with the front end
+// recorded, for tests of the operations.
+#include "core/session.h"
 #include "link/frame.h"
-#include "log/browse.h"
-#include "log/browser.h"
-#include "log/download.h"
 #include "sim/memory_port.h"
 
 #include <gtest/gtest.h>
@@ -78,56 +70,30 @@ public:
     const std::filesystem::path path;
 };
 
-// Puts every process-wide record back to its state at start-up.
-inline void reset_process_state()
-{
-    if (active_channel)
-        channel_close(active_channel);
-    active_channel = nullptr;
-    connected = false;
-    link_settings = LinkSettings{};
-    form() = FormState{};
-    message_log() = MessageLog{};
-    device_identity = DeviceIdentity{};
-    logger_status = LoggerStatus{};
-    device_settings = DeviceSettings{};
-    log_area = LogArea{};
-    record_browser() = BrowserModel{};
-    map_service_host = kDefaultMapServiceHost;
-    sbp_header = SbpHeader{};
-    reset_receiver();
-    clear_wait_cancel();
-    set_message_pump(nullptr);
-    set_local_time_source(nullptr);
-}
-
+// A session joined to a simulated device on a fake clock, its front end recorded.
 class DeviceTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    DeviceTest()
     {
-        reset_process_state();
-        set_front_end(&ui);
-        form().ComboBox_COM = "/dev/sim";
-    }
-    void TearDown() override
-    {
-        reset_process_state();
-        set_front_end(nullptr);
+        device.attach(s.device.channel);
+        s.set_front_end(&ui);
+        s.form.ComboBox_COM = "/dev/sim";
     }
 
-    const std::vector<std::string>& lines() { return message_log().lines(); }
+    const std::vector<std::string>& lines() { return s.log.lines(); }
     sim::DeviceModel& model() { return device.model; }
     int64_t now_ms() { return device.fake_clock.now_us() / 1000; }
 
     // Connects through the button, as the window does.
     void connect_ok()
     {
-        ASSERT_EQ(BitBtn_connectClick(), 0) << ::testing::PrintToString(lines());
-        ASSERT_TRUE(connected);
+        ASSERT_EQ(toggle_connection(s), 0) << ::testing::PrintToString(lines());
+        ASSERT_TRUE(s.device.connected);
     }
 
     sim::InProcessDevice device;
     RecordingFrontEnd ui;
+    Session s;
 };
 
 }  // namespace zr45::testing

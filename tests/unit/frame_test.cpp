@@ -30,23 +30,17 @@ class EncoderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        port_opener() = [this](const std::string&, long) {
+        ch.opener = [this](const std::string&, long) {
             auto p = std::make_unique<CapturePort>(sent);
             port = p.get();
             return p;
         };
-        set_clock(&clock);
-        ch = channel_open("x", "921600,N,8,1", kChannelBufferSize, kChannelBufferSize);
-        ASSERT_NE(ch, nullptr);
+        ch.clock = &clock;
+        ASSERT_TRUE(channel_open(ch, "x", "921600,N,8,1", kChannelBufferSize, kChannelBufferSize));
     }
-    void TearDown() override
-    {
-        channel_close(ch);
-        port_opener() = open_serial_port;
-        set_clock(nullptr);
-    }
+    void TearDown() override { channel_close(ch); }
     FakeClock clock;
-    SerialChannel* ch = nullptr;
+    SerialChannel ch;
     CapturePort* port = nullptr;
     Bytes sent;
 };
@@ -94,11 +88,11 @@ TEST(FrameCodec, BigEndianFrameSwapsLengthAndChecksumOnly)
 // Feeds bytes to a fresh receiver; returns the ids of the frames completed.
 Bytes frames_in(const Bytes& bytes)
 {
-    reset_receiver();
+    SerialChannel ch;
     Bytes ids;
     for (uint8_t b : bytes)
-        if (receive_byte(b))
-            ids.push_back(RxFrame[4]);
+        if (receive_byte(ch, b))
+            ids.push_back(ch.RxFrame[4]);
     return ids;
 }
 
@@ -135,31 +129,31 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Receiver, OversizedPayloadIsDroppedAtItsByte32765)
 {
-    reset_receiver();
+    SerialChannel ch;
     const Bytes head = {0xA0, 0xA2, 0xFF, 0x7F};  // announces 32767 bytes
     for (uint8_t b : head)
-        receive_byte(b);
+        receive_byte(ch, b);
     for (int i = 0; i < kMaxPayload; ++i)
-        ASSERT_FALSE(receive_byte(0x00));
-    EXPECT_EQ(frame_receiver.state, 4);
-    receive_byte(0x00);  // the 32765th payload byte
-    EXPECT_EQ(frame_receiver.state, 0);
+        ASSERT_FALSE(receive_byte(ch, 0x00));
+    EXPECT_EQ(ch.receiver.state, 4);
+    receive_byte(ch, 0x00);  // the 32765th payload byte
+    EXPECT_EQ(ch.receiver.state, 0);
     // The receiver hunts again: a following acknowledgement is found.
     bool found = false;
     for (uint8_t b : ack)
-        found = receive_byte(b) || found;
+        found = receive_byte(ch, b) || found;
     EXPECT_TRUE(found);
 }
 
 TEST(Receiver, StateSurvivesBetweenCallsSoAHalfFrameContinues)
 {
-    reset_receiver();
+    SerialChannel ch;
     for (int i = 0; i < 5; ++i)
-        receive_byte(ack[static_cast<size_t>(i)]);
-    EXPECT_EQ(frame_receiver.state, 5);
+        receive_byte(ch, ack[static_cast<size_t>(i)]);
+    EXPECT_EQ(ch.receiver.state, 5);
     bool done = false;
     for (size_t i = 5; i < ack.size(); ++i)
-        done = receive_byte(ack[i]);
+        done = receive_byte(ch, ack[i]);
     EXPECT_TRUE(done);
 }
 

@@ -56,7 +56,7 @@ protected:
     void connect()
     {
         connect_ok();
-        form().Edit_Filename = file;
+        s.form.Edit_Filename = file;
     }
     int count_of(int key) { return model().request_count[key]; }
 
@@ -68,28 +68,28 @@ protected:
 TEST_F(LogDownloadTest, LogInfoReplacesAndShowsTheArea)
 {
     connect();
-    EXPECT_EQ(Button_Log_infoClick(), 0);
+    EXPECT_EQ(read_log_info(s), 0);
     EXPECT_EQ(lines().back(), "DLG addr=00010000h,size=00400000h,cyc_start=00010000h,cyc_blank=00019600h");
-    EXPECT_EQ(log_area.cyc_blank, 0x19600u);
+    EXPECT_EQ(s.device.log_area.cyc_blank, 0x19600u);
 }
 
 TEST_F(LogDownloadTest, LogInfoWithoutAnswerKeepsTheArea)
 {
     model().faults.no_answer.insert(0x4B);
     connect();
-    log_area.cyc_blank = 0x12345;
-    EXPECT_EQ(Button_Log_infoClick(), 5);
+    s.device.log_area.cyc_blank = 0x12345;
+    EXPECT_EQ(read_log_info(s), 5);
     EXPECT_EQ(lines().back(), "Read Log Info failed !");
-    EXPECT_EQ(log_area.cyc_blank, 0x12345u);
+    EXPECT_EQ(s.device.log_area.cyc_blank, 0x12345u);
 }
 
 TEST_F(LogDownloadTest, NoPortGivesTheBoxes)
 {
-    EXPECT_EQ(Button_Log_infoClick(), 1);
-    EXPECT_EQ(Button_downloadlogClick(), 1);
-    EXPECT_EQ(Button_clearlogClick(), 1);
-    EXPECT_EQ(clear_log(ClearMode::Quick), 1);
-    EXPECT_EQ(Test_SBP_HeaderClick(), 1);
+    EXPECT_EQ(read_log_info(s), 1);
+    EXPECT_EQ(download_log(s), 1);
+    EXPECT_EQ(ask_and_clear_log(s), 1);
+    EXPECT_EQ(clear_log(s, ClearMode::Quick), 1);
+    EXPECT_EQ(request_sbp_header(s), 1);
     EXPECT_EQ(ui.boxes, (Lines{"Com port not open Error!", "Com port error!", "Com port error!",
                                "COM port access error", "Com port not open Error!"}));
     EXPECT_TRUE(ui.questions.empty());
@@ -99,12 +99,12 @@ TEST_F(LogDownloadTest, DownloadWithHeaderIsTheHeaderThenTheDeviceRecords)
 {
     connect();
     bool pumped_while_disabled = false;
-    set_message_pump([&] { pumped_while_disabled |= !form().window_enabled; });
-    ASSERT_EQ(Button_downloadlogClick(), 0) << ::testing::PrintToString(lines());
+    s.device.channel.message_pump = [&] { pumped_while_disabled |= !s.form.window_enabled; };
+    ASSERT_EQ(download_log(s), 0) << ::testing::PrintToString(lines());
     EXPECT_TRUE(pumped_while_disabled);
     const std::string bytes = file_bytes(file);
     ASSERT_EQ(bytes.size(), 64u + 1200 * 32);
-    const SbpHeader h = build_sbp_header();
+    const SbpHeader h = build_sbp_header(s.device.identity, s.device.settings);
     EXPECT_EQ(bytes.substr(0, 64), std::string(h.bytes.begin(), h.bytes.end()));
     EXPECT_EQ(bytes.substr(64), device_records());
     EXPECT_EQ(bytes.substr(7, 17), "RIDER,000004711,1");
@@ -113,14 +113,14 @@ TEST_F(LogDownloadTest, DownloadWithHeaderIsTheHeaderThenTheDeviceRecords)
                      "Downloadng SBP log to file " + file + " ...", "SBP Log downloaded",
                      "Loading SBP file " + file + " ...", "Parsing SBP records...", "SBP file loaded",
                      "Total SBP file size=38400, points=1200,cks=" +
-                         std::to_string(record_browser().byte_sum())}));
+                         std::to_string(s.browser.byte_sum())}));
     EXPECT_EQ(reads(), (std::vector<std::pair<uint32_t, uint32_t>>{
                            {0x10000, 8192}, {0x12000, 8192}, {0x14000, 8192}, {0x16000, 8192}, {0x18000, 5632}}));
-    EXPECT_EQ(logger_status.log_points, 1200);
-    EXPECT_EQ(record_browser().rows(), 1201u);
-    EXPECT_EQ(record_browser().cell(1, 4), "2024-06-15 06:30:00");
-    EXPECT_EQ(form().Edit_StringGrid, file);
-    EXPECT_TRUE(form().window_enabled);
+    EXPECT_EQ(s.device.status.log_points, 1200);
+    EXPECT_EQ(s.browser.rows(), 1201u);
+    EXPECT_EQ(s.browser.cell(1, 4), "2024-06-15 06:30:00");
+    EXPECT_EQ(s.form.Edit_StringGrid, file);
+    EXPECT_TRUE(s.form.window_enabled);
     EXPECT_FALSE(ui.busy);
     EXPECT_EQ(ui.progress, (std::vector<std::pair<long, long>>{
                                {0, 38400}, {8192, 38400}, {16384, 38400}, {24576, 38400}, {32768, 38400},
@@ -131,9 +131,9 @@ TEST_F(LogDownloadTest, DownloadWithHeaderIsTheHeaderThenTheDeviceRecords)
 
 TEST_F(LogDownloadTest, DownloadWithoutHeaderHoldsOnlyRecords)
 {
-    form().CheckBox_sbp_header = false;
+    s.form.CheckBox_sbp_header = false;
     connect();
-    ASSERT_EQ(Button_downloadlogClick(), 0);
+    ASSERT_EQ(download_log(s), 0);
     EXPECT_EQ(file_bytes(file), device_records());
 }
 
@@ -155,12 +155,12 @@ TEST_P(DownloadArea, ReadsInChunksCutAtTheAreaEnd)
     sim_log().first_record = c.first_record;
     sim_log().tail_bytes = c.tail;
     model().state.log_points = c.points;
-    form().CheckBox_sbp_header = false;
+    s.form.CheckBox_sbp_header = false;
     connect();
-    ASSERT_EQ(Button_downloadlogClick(), 0) << c.legend << ::testing::PrintToString(lines());
+    ASSERT_EQ(download_log(s), 0) << c.legend << ::testing::PrintToString(lines());
     EXPECT_EQ(reads(), c.reads) << c.legend;
     EXPECT_EQ(file_bytes(file), device_records()) << c.legend;
-    EXPECT_EQ(logger_status.log_points, c.points) << c.legend;
+    EXPECT_EQ(s.device.status.log_points, c.points) << c.legend;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -178,7 +178,7 @@ TEST_F(LogDownloadTest, NoLogDataCreatesNoFile)
 {
     model().state.log_points = 0;
     connect();
-    EXPECT_EQ(Button_downloadlogClick(), 0);
+    EXPECT_EQ(download_log(s), 0);
     EXPECT_EQ(ui.boxes, Lines{"No log data!"});
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_EQ(count_of(0x04), 0);
@@ -188,7 +188,7 @@ TEST_F(LogDownloadTest, OverwriteAnsweredNoLeavesTheFileAndAsksNothingOfTheDevic
 {
     std::ofstream(file) << "old";
     connect();
-    EXPECT_EQ(Button_downloadlogClick(), 0);
+    EXPECT_EQ(download_log(s), 0);
     EXPECT_EQ(ui.questions, Lines{file + " exists!\r\nOverwrite?"});
     EXPECT_EQ(file_bytes(file), "old");
     EXPECT_EQ(count_of(0x04), 0);
@@ -198,9 +198,9 @@ TEST_F(LogDownloadTest, OverwriteAnsweredYesReplacesTheFile)
 {
     std::ofstream(file) << "old";
     ui.answers = {true};
-    form().CheckBox_sbp_header = false;
+    s.form.CheckBox_sbp_header = false;
     connect();
-    EXPECT_EQ(Button_downloadlogClick(), 0);
+    EXPECT_EQ(download_log(s), 0);
     EXPECT_EQ(file_bytes(file), device_records());
 }
 
@@ -208,9 +208,9 @@ TEST_F(LogDownloadTest, ALostAnswerIsRecoveredByARetry)
 {
     sim_log().faults.lose_first = 2;
     sim_log().faults.lose_count = 1;
-    form().CheckBox_sbp_header = false;
+    s.form.CheckBox_sbp_header = false;
     connect();
-    ASSERT_EQ(Button_downloadlogClick(), 0);
+    ASSERT_EQ(download_log(s), 0);
     EXPECT_EQ(std::count(lines().begin(), lines().end(), "Timeout:No ack,retry..0"), 1);
     EXPECT_EQ(file_bytes(file), device_records());
     EXPECT_EQ(reads().size(), 6u);
@@ -221,17 +221,17 @@ TEST_F(LogDownloadTest, FourLostAnswersFailKeepThePartialFileAndSkipTheAutoClear
 {
     sim_log().faults.lose_first = 2;
     sim_log().faults.lose_count = 4;
-    form().CheckBox_sbp_header = false;
-    form().CheckBox_auto_log_clear_after_download = true;
+    s.form.CheckBox_sbp_header = false;
+    s.form.CheckBox_auto_log_clear_after_download = true;
     SbpRecord old;
     old.lat = 99;
     std::vector<uint8_t> old_bytes(32 * 3);
     for (int i = 0; i < 3; ++i)
         encode_sbp_record(old, old_bytes.data() + 32 * i);
-    record_browser().reset(3);
-    record_browser().fill(old_bytes.data(), 3);
+    s.browser.reset(3);
+    s.browser.fill(old_bytes.data(), 3);
     connect();
-    EXPECT_EQ(Button_downloadlogClick(), 1);
+    EXPECT_EQ(download_log(s), 1);
     EXPECT_EQ(lines_from("Timeout:No ack,retry..0"),
               (Lines{"Timeout:No ack,retry..0", "Timeout:No ack,retry..0", "Timeout:No ack,retry..0",
                      "Timeout:No ack,retry..0", "Failed to download log data!",
@@ -239,21 +239,21 @@ TEST_F(LogDownloadTest, FourLostAnswersFailKeepThePartialFileAndSkipTheAutoClear
     EXPECT_EQ(ui.boxes, Lines{"Download failed!"});
     EXPECT_EQ(file_bytes(file), device_records().substr(0, 8192));
     EXPECT_EQ(count_of(request_key(0x05, 0x04)), 0);
-    EXPECT_TRUE(form().window_enabled);
+    EXPECT_TRUE(s.form.window_enabled);
     // The browser is reset for the expected points, and the earlier load's
     // records do not show through.
-    EXPECT_EQ(record_browser().rows(), 1201u);
-    EXPECT_EQ(record_browser().cell(1, kLatColumn), "");
-    EXPECT_EQ(form().Edit_StringGrid, "");
+    EXPECT_EQ(s.browser.rows(), 1201u);
+    EXPECT_EQ(s.browser.cell(1, kLatColumn), "");
+    EXPECT_EQ(s.form.Edit_StringGrid, "");
 }
 
 TEST_F(LogDownloadTest, AWrongLengthAnswerIsAskedAgainWithoutUsingAttempts)
 {
     sim_log().faults.wrong_first = 1;
     sim_log().faults.wrong_count = 5;
-    form().CheckBox_sbp_header = false;
+    s.form.CheckBox_sbp_header = false;
     connect();
-    ASSERT_EQ(Button_downloadlogClick(), 0);
+    ASSERT_EQ(download_log(s), 0);
     EXPECT_EQ(std::count(lines().begin(), lines().end(), "Timeout:No ack,retry..0"), 0);
     EXPECT_EQ(file_bytes(file), device_records());
     EXPECT_EQ(reads().size(), 5u + 5u);
@@ -263,9 +263,9 @@ TEST_F(LogDownloadTest, WrongLengthAnswersWithoutEndStopTheDownload)
 {
     sim_log().faults.wrong_first = 2;
     sim_log().faults.wrong_count = 1000;
-    form().CheckBox_sbp_header = false;
+    s.form.CheckBox_sbp_header = false;
     connect();
-    EXPECT_EQ(Button_downloadlogClick(), 1);
+    EXPECT_EQ(download_log(s), 1);
     EXPECT_EQ(reads().size(), 1u + kWrongLengthLimit);
     EXPECT_EQ(lines_from("Wrong data length from the device!"),
               (Lines{"Wrong data length from the device!", "Failed to download log data!",
@@ -277,9 +277,9 @@ TEST_F(LogDownloadTest, WrongLengthAnswersWithoutEndStopTheDownload)
 TEST_F(LogDownloadTest, UnpluggingMidwayFailsCleanly)
 {
     sim_log().faults.unplug_at = 3;
-    form().CheckBox_sbp_header = false;
+    s.form.CheckBox_sbp_header = false;
     connect();
-    EXPECT_EQ(Button_downloadlogClick(), 1);
+    EXPECT_EQ(download_log(s), 1);
     EXPECT_EQ(std::count(lines().begin(), lines().end(), "Timeout:No ack,retry..0"), 4);
     EXPECT_EQ(ui.boxes, Lines{"Download failed!"});
     EXPECT_EQ(file_bytes(file), device_records().substr(0, 2 * 8192));
@@ -289,8 +289,8 @@ TEST_F(LogDownloadTest, FailedLogInfoStopsTheDownloadInsteadOfUsingOldAddresses)
 {
     model().faults.no_answer.insert(0x4B);
     connect();
-    log_area = LogArea{0x10000, 0x400000, 0x10000, 0x10400};  // an earlier answer
-    EXPECT_EQ(Button_downloadlogClick(), 1);
+    s.device.log_area = LogArea{0x10000, 0x400000, 0x10000, 0x10400};  // an earlier answer
+    EXPECT_EQ(download_log(s), 1);
     EXPECT_EQ(lines().back(), "Read Log Info failed !");
     EXPECT_EQ(ui.boxes, Lines{"Read Log Info failed, download stopped!"});
     EXPECT_FALSE(std::filesystem::exists(file));
@@ -313,7 +313,7 @@ TEST_P(InvalidLogArea, IsRefused)
     sim_log().cyc_start = a.cyc_start;
     sim_log().cyc_blank = a.cyc_blank;
     connect();
-    EXPECT_EQ(Button_downloadlogClick(), 1) << GetParam().legend;
+    EXPECT_EQ(download_log(s), 1) << GetParam().legend;
     EXPECT_EQ(lines().back(), "Log area out of range!");
     EXPECT_EQ(ui.boxes, Lines{"The device reported an invalid log area, download stopped!"});
     EXPECT_FALSE(std::filesystem::exists(file));
@@ -338,14 +338,14 @@ TEST(LogArea, LoggedBytesAcrossTheEnd)
 
 TEST_F(LogDownloadTest, AutoClearFollowsASuccessfulDownload)
 {
-    form().CheckBox_auto_log_clear_after_download = true;
+    s.form.CheckBox_auto_log_clear_after_download = true;
     sim_log().clear_us = 500'000;
     connect();
-    EXPECT_EQ(Button_downloadlogClick(), 0);
+    EXPECT_EQ(download_log(s), 0);
     EXPECT_EQ(count_of(request_key(0x05, 0x04)), 1);
     EXPECT_EQ(lines_from("Clearing log data..."), (Lines{"Clearing log data...", "Log data cleared successfully"}));
-    EXPECT_EQ(logger_status.log_points, 0);
-    EXPECT_EQ(form().Edit_pointslogged, "0(0%)");
+    EXPECT_EQ(s.device.status.log_points, 0);
+    EXPECT_EQ(s.form.Edit_pointslogged, "0(0%)");
     EXPECT_EQ(sim_log().logged_bytes(), 0u);
 }
 
@@ -353,18 +353,18 @@ TEST_F(LogDownloadTest, FullClearAsksFirst)
 {
     connect();
     const size_t before = model().requests.size();
-    EXPECT_EQ(Button_clearlogClick(), 0);
+    EXPECT_EQ(ask_and_clear_log(s), 0);
     EXPECT_EQ(ui.questions, Lines{" Clear log data?"});
     EXPECT_EQ(model().requests.size(), before);
     EXPECT_EQ(device_records().size(), 1200u * 32);
 
     ui.answers = {true};
-    EXPECT_EQ(Button_clearlogClick(), 0);
+    EXPECT_EQ(ask_and_clear_log(s), 0);
     EXPECT_EQ(lines_from("Clearing log data..."), (Lines{"Clearing log data...", "Log data cleared successfully"}));
     EXPECT_EQ(count_of(request_key(0x05, 0x0B)), 1);
     EXPECT_EQ(sim_log().logged_bytes(), 0u);
-    EXPECT_EQ(logger_status.log_points, 0);
-    EXPECT_TRUE(form().Button_clearlog_enabled);
+    EXPECT_EQ(s.device.status.log_points, 0);
+    EXPECT_TRUE(s.form.Button_clearlog_enabled);
     EXPECT_EQ(ui.progress.back(), (std::pair<long, long>{100, 100}));
 }
 
@@ -375,7 +375,7 @@ TEST_F(LogDownloadTest, ClearCompletingAtTheTenthPollShowsNineThenTheMaximum)
     sim_log().clear_us = (1000 + 9 * 1100 + 550) * 1000;
     connect();
     ui.progress.clear();
-    EXPECT_EQ(clear_log(ClearMode::Full), 0);
+    EXPECT_EQ(clear_log(s, ClearMode::Full), 0);
     ASSERT_GE(ui.progress.size(), 3u);
     EXPECT_EQ(ui.progress.front(), (std::pair<long, long>{0, 100}));
     EXPECT_EQ(ui.progress[ui.progress.size() - 2], (std::pair<long, long>{9, 100}));
@@ -386,10 +386,10 @@ TEST_F(LogDownloadTest, ClearWithoutAcknowledgement)
 {
     model().faults.no_answer.insert(request_key(0x05, 0x0B));
     connect();
-    logger_status.log_points = 77;
-    EXPECT_EQ(clear_log(ClearMode::Full), 3);
+    s.device.status.log_points = 77;
+    EXPECT_EQ(clear_log(s, ClearMode::Full), 3);
     EXPECT_EQ(lines_from("Clearing log data..."), (Lines{"Clearing log data...", "Timeout:No ack!"}));
-    EXPECT_EQ(logger_status.log_points, 77);
+    EXPECT_EQ(s.device.status.log_points, 77);
     EXPECT_FALSE(ui.busy);
 }
 
@@ -397,21 +397,21 @@ TEST_F(LogDownloadTest, ClearThatNeverCompletes)
 {
     sim_log().clear_us = 1000LL * 1000 * 1000;
     connect();
-    logger_status.log_points = 77;
-    EXPECT_EQ(clear_log(ClearMode::Quick), 4);
+    s.device.status.log_points = 77;
+    EXPECT_EQ(clear_log(s, ClearMode::Quick), 4);
     EXPECT_EQ(lines_from("Clearing log data..."), (Lines{"Clearing log data...", "Time out, Failed to clear data"}));
     EXPECT_EQ(ui.progress[ui.progress.size() - 2], (std::pair<long, long>{98, 100}));
     EXPECT_EQ(ui.progress.back(), (std::pair<long, long>{0, 100}));
-    EXPECT_EQ(logger_status.log_points, 77);
+    EXPECT_EQ(s.device.status.log_points, 77);
     EXPECT_FALSE(ui.busy);
 }
 
 TEST_F(LogDownloadTest, HeaderRequest)
 {
     connect();
-    EXPECT_EQ(Test_SBP_HeaderClick(), 0);
+    EXPECT_EQ(request_sbp_header(s), 0);
     model().faults.no_answer.insert(0x4C);
-    EXPECT_EQ(Test_SBP_HeaderClick(), 5);
+    EXPECT_EQ(request_sbp_header(s), 5);
     EXPECT_EQ(ui.boxes, (Lines{"SBP 64 bytes header received!", "configuration request failed!"}));
     EXPECT_EQ(model().requests.back(), std::vector<uint8_t>{0x4C});
 }

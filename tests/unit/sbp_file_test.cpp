@@ -92,15 +92,16 @@ TEST(SbpTime, EncodeIsTheInverseOfDecodeForValidTimes)
     }
 }
 
+// The identity and settings of a device that has not named itself yet.
 class SbpHeaderTest : public ::testing::Test {
 protected:
-    void SetUp() override { testing::reset_process_state(); }
-    void TearDown() override { testing::reset_process_state(); }
+    DeviceIdentity identity;
+    DeviceSettings settings;
 };
 
 TEST_F(SbpHeaderTest, InitialIdentityGivesTheTwentyOneByteText)
 {
-    const SbpHeader h = build_sbp_header();
+    const SbpHeader h = build_sbp_header(identity, settings);
     const std::string text = "username,000000000,0,";
     ASSERT_EQ(text.size(), 21u);
     EXPECT_EQ(h.bytes[0], 30);
@@ -123,22 +124,22 @@ TEST_F(SbpHeaderTest, InitialIdentityGivesTheTwentyOneByteText)
 
 TEST_F(SbpHeaderTest, TextOfTheIdentityAndLogMode)
 {
-    device_identity.user_name = "RIDER";
-    device_identity.serial_number = 4711;
-    device_identity.firmware_version = "V1.2G";
-    device_settings.log_mode = 2;
-    EXPECT_EQ(sbp_header_text(), "RIDER,000004711,2,V1.2G");
+    identity.user_name = "RIDER";
+    identity.serial_number = 4711;
+    identity.firmware_version = "V1.2G";
+    settings.log_mode = 2;
+    EXPECT_EQ(sbp_header_text(identity, settings), "RIDER,000004711,2,V1.2G");
 }
 
 TEST_F(SbpHeaderTest, TooLongTextLosesTheFirmwareTailAndStaysInside64Bytes)
 {
-    device_identity.user_name = std::string(18, 'U');
-    device_identity.serial_number = -2147483647 - 1;
-    device_settings.log_mode = 15;
-    device_identity.firmware_version = std::string(32, 'F');
+    identity.user_name = std::string(18, 'U');
+    identity.serial_number = -2147483647 - 1;
+    settings.log_mode = 15;
+    identity.firmware_version = std::string(32, 'F');
     const std::string full = std::string(18, 'U') + ",-2147483648,15," + std::string(32, 'F');
-    EXPECT_EQ(sbp_header_text(), full.substr(0, 53));
-    const SbpHeader h = build_sbp_header();
+    EXPECT_EQ(sbp_header_text(identity, settings), full.substr(0, 53));
+    const SbpHeader h = build_sbp_header(identity, settings);
     EXPECT_EQ(h.bytes[0], 62);
     EXPECT_EQ(h.bytes[62], 0xB0);
     EXPECT_EQ(h.bytes[63], 0xB3);

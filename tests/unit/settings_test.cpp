@@ -122,9 +122,9 @@ class SettingsOps : public DeviceTest {};
 
 TEST_F(SettingsOps, WithoutAPortEachButtonShowsItsBox)
 {
-    EXPECT_EQ(Button_Read_ConfigClick(), 1);
-    EXPECT_EQ(Button_Set_languageClick(), 1);
-    EXPECT_EQ(Button_Factory_ResetClick(), 1);
+    EXPECT_EQ(read_settings(s), 1);
+    EXPECT_EQ(write_settings(s), 1);
+    EXPECT_EQ(factory_reset(s), 1);
     EXPECT_EQ(ui.boxes, (std::vector<std::string>{"Com port not open Error!", " Com port not open Error!",
                                                    "Com port not open Error!"}));
     EXPECT_TRUE(lines().empty());
@@ -133,10 +133,10 @@ TEST_F(SettingsOps, WithoutAPortEachButtonShowsItsBox)
 TEST_F(SettingsOps, ReadTimeOutLeavesTheBoxesAsTheyWere)
 {
     connect_ok();
-    form().ComboBox_LOG = 3;
+    s.form.ComboBox_LOG = 3;
     model().faults.no_answer.insert(msg::READ_SETTINGS);
-    EXPECT_EQ(Button_Read_ConfigClick(), 1);
-    EXPECT_EQ(form().ComboBox_LOG, 3);
+    EXPECT_EQ(read_settings(s), 1);
+    EXPECT_EQ(s.form.ComboBox_LOG, 3);
     EXPECT_EQ(ui.boxes.back(), "Settings read failed!");
 }
 
@@ -145,26 +145,26 @@ TEST_F(SettingsOps, WriteThenReadRoundTripsThroughTheDevice)
     model().state.extended_settings = true;
     model().state.firmware = "V3G";
     connect_ok();
-    form().ComboBox_BUZZER = 1;
-    form().ComboBox_utc_offset = 50;
-    ASSERT_EQ(Button_Set_languageClick(), 0);
+    s.form.ComboBox_BUZZER = 1;
+    s.form.ComboBox_utc_offset = 50;
+    ASSERT_EQ(write_settings(s), 0);
     EXPECT_EQ(lines().back(), "Settings updated successfully.");
     EXPECT_EQ(model().state.settings[1], 0x1A);
     EXPECT_EQ(model().state.settings[5] & 0x80, 0x80);
-    form() = FormState{};
-    ASSERT_EQ(Button_Read_ConfigClick(), 0);
-    EXPECT_EQ(form().ComboBox_BUZZER, 1);
-    EXPECT_EQ(form().ComboBox_utc_offset, 50);
+    s.form = FormState{};
+    ASSERT_EQ(read_settings(s), 0);
+    EXPECT_EQ(s.form.ComboBox_BUZZER, 1);
+    EXPECT_EQ(s.form.ComboBox_utc_offset, 50);
 }
 
 TEST_F(SettingsOps, WriteTimeOutKeepsTheBoxValuesInTheRecord)
 {
     connect_ok();
     model().faults.no_answer.insert(msg::WRITE_SETTINGS);
-    form().ComboBox_UNIT = 2;
-    EXPECT_EQ(Button_Set_languageClick(), 1);
+    s.form.ComboBox_UNIT = 2;
+    EXPECT_EQ(write_settings(s), 1);
     EXPECT_EQ(ui.boxes.back(), "Settings updated failed!");
-    EXPECT_EQ(device_settings.unit, 2);
+    EXPECT_EQ(s.device.settings.unit, 2);
 }
 
 TEST_F(SettingsOps, ShortReadAnswerKeepsTheFieldsItLacks)
@@ -172,22 +172,22 @@ TEST_F(SettingsOps, ShortReadAnswerKeepsTheFieldsItLacks)
     model().state.extended_settings = false;  // answers 4 bytes
     model().state.firmware = "V3G";            // but the firmware claims 7
     model().state.settings = {1, 2, 1, 0x21, 44, 0x85, 0x11};
-    device_settings.spd_genie = 9;
+    s.device.settings.spd_genie = 9;
     connect_ok();
-    EXPECT_EQ(device_settings.spd_genie, 9);
-    EXPECT_EQ(device_settings.unit, 1);
+    EXPECT_EQ(s.device.settings.spd_genie, 9);
+    EXPECT_EQ(s.device.settings.unit, 1);
 }
 
 TEST_F(SettingsOps, FactoryResetRestoresAndRereads)
 {
     model().state.settings = {5, 5, 2, 0x33, 0, 10, 0};
     connect_ok();
-    ASSERT_EQ(Button_Factory_ResetClick(), 0);
+    ASSERT_EQ(factory_reset(s), 0);
     EXPECT_EQ(ui.boxes.back(), "Settings reset successfully.");
     EXPECT_EQ(lines()[lines().size() - 2], "Settings reset successfully.");
     EXPECT_EQ(lines().back(), "Settings read successfully.");
-    EXPECT_EQ(form().ComboBox_UNIT, 0);
-    EXPECT_TRUE(form().Button_Factory_Reset_enabled);
+    EXPECT_EQ(s.form.ComboBox_UNIT, 0);
+    EXPECT_TRUE(s.form.Button_Factory_Reset_enabled);
 }
 
 }  // namespace

@@ -19,7 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::RecordingFrontEnd;
-using testing::reset_process_state;
 using Names = std::vector<std::string>;
 
 TEST(PortText, FormatsWindowsNamesAndKeepsPaths)
@@ -71,89 +70,83 @@ TEST(PortList, AnnouncesOnlyPortsThatAreNew)
 // The rescans against a port table that the test changes.
 class PortDiscoveryTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    PortDiscoveryTest()
     {
-        reset_process_state();
-        set_front_end(&ui);
-        port_discovery() = PortDiscovery{};
-        port_discovery().source = [this]() -> std::optional<Names> {
+        s.set_front_end(&ui);
+        d.source = [this]() -> std::optional<Names> {
             if (!table_readable)
                 return std::nullopt;
             return table;
         };
     }
-    void TearDown() override
-    {
-        port_discovery() = PortDiscovery{};
-        set_front_end(nullptr);
-        reset_process_state();
-    }
 
     Names table{"COM3"};
     bool table_readable = true;
     RecordingFrontEnd ui;
+    Session s;
+    PortDiscovery d;
 };
 
 TEST_F(PortDiscoveryTest, FirstTimerTickRescansAndKeepsTheChosenPort)
 {
-    rescan_ports();  // the start-up fill
-    form().ComboBox_COM = "COM7";
-    Timer1Timer();
-    EXPECT_EQ(message_log().lines(), Names{"Device changed, com ports rescaned!!!\n"});
-    EXPECT_EQ(form().ComboBox_COM, "COM7");
-    EXPECT_EQ(form().Memo1, Names{"COM  3"});
-    Timer1Timer();  // nothing changed since
-    EXPECT_EQ(message_log().lines().size(), 1u);
+    rescan_ports(s, d);  // the start-up fill
+    s.form.ComboBox_COM = "COM7";
+    rescan_after_device_change(s, d);
+    EXPECT_EQ(s.log.lines(), Names{"Device changed, com ports rescaned!!!\n"});
+    EXPECT_EQ(s.form.ComboBox_COM, "COM7");
+    EXPECT_EQ(s.form.Memo1, Names{"COM  3"});
+    rescan_after_device_change(s, d);  // nothing changed since
+    EXPECT_EQ(s.log.lines().size(), 1u);
     EXPECT_TRUE(ui.boxes.empty());
 }
 
 TEST_F(PortDiscoveryTest, PluggedInPortIsAnnouncedAndTheChoiceKept)
 {
-    rescan_ports();
-    Timer1Timer();
-    form().ComboBox_COM = "COM  3";
+    rescan_ports(s, d);
+    rescan_after_device_change(s, d);
+    s.form.ComboBox_COM = "COM  3";
     table = {"COM3", "COM7"};
-    device_change(false);
-    Timer1Timer();
+    device_change(s, d, false);
+    rescan_after_device_change(s, d);
     EXPECT_EQ(ui.boxes, Names{"New device plugged in port COM  7\rPlease check COM port again!"});
-    EXPECT_EQ(form().ComboBox_COM_items, (Names{"COM  3", "COM  7"}));
-    EXPECT_EQ(form().ComboBox_COM, "COM  3");
-    EXPECT_EQ(message_log().lines().size(), 2u);
+    EXPECT_EQ(s.form.ComboBox_COM_items, (Names{"COM  3", "COM  7"}));
+    EXPECT_EQ(s.form.ComboBox_COM, "COM  3");
+    EXPECT_EQ(s.log.lines().size(), 2u);
 }
 
 TEST_F(PortDiscoveryTest, RemovedPortLeavesTheListWithoutABox)
 {
     table = {"COM3", "COM7"};
-    rescan_ports();
+    rescan_ports(s, d);
     table = {"COM3"};
-    device_change(false);
-    Timer1Timer();
-    EXPECT_EQ(form().ComboBox_COM_items, Names{"COM  3"});
+    device_change(s, d, false);
+    rescan_after_device_change(s, d);
+    EXPECT_EQ(s.form.ComboBox_COM_items, Names{"COM  3"});
     EXPECT_TRUE(ui.boxes.empty());
 }
 
 TEST_F(PortDiscoveryTest, DropDownAfterAChangeTakesTheFirstPort)
 {
-    rescan_ports();
-    Timer1Timer();
-    form().ComboBox_COM = "COM  3";
+    rescan_ports(s, d);
+    rescan_after_device_change(s, d);
+    s.form.ComboBox_COM = "COM  3";
     table = {"COM5", "COM1"};
-    device_change(false);
-    ComboBox_COMDropDown();
-    EXPECT_EQ(form().ComboBox_COM, "COM  1");
-    EXPECT_FALSE(port_discovery().device_changed);
+    device_change(s, d, false);
+    rescan_before_drop_down(s, d);
+    EXPECT_EQ(s.form.ComboBox_COM, "COM  1");
+    EXPECT_FALSE(d.device_changed);
     table = {"COM9"};
-    ComboBox_COMDropDown();  // no change noticed since: the list stays
-    EXPECT_EQ(form().ComboBox_COM_items, (Names{"COM  1", "COM  5"}));
+    rescan_before_drop_down(s, d);  // no change noticed since: the list stays
+    EXPECT_EQ(s.form.ComboBox_COM_items, (Names{"COM  1", "COM  5"}));
 }
 
 TEST_F(PortDiscoveryTest, UnreadableTableLeavesTheList)
 {
-    rescan_ports();
+    rescan_ports(s, d);
     table_readable = false;
-    device_change(false);
-    Timer1Timer();
-    EXPECT_EQ(form().ComboBox_COM_items, Names{"COM  3"});
+    device_change(s, d, false);
+    rescan_after_device_change(s, d);
+    EXPECT_EQ(s.form.ComboBox_COM_items, Names{"COM  3"});
 }
 
 // A mount table and a sysfs tree in a temporary folder, and volumes to mount.
@@ -161,22 +154,15 @@ class DriveTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        reset_process_state();
-        set_front_end(&ui);
+        s.set_front_end(&ui);
         root = fs::temp_directory_path() / ("zr45-drive-" + std::to_string(::getpid()) + "-" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
         fs::create_directories(root / "sys" / "class" / "block");
-        drive_roots() = {(root / "mounts").string(), (root / "sys").string()};
+        roots = {(root / "mounts").string(), (root / "sys").string()};
         std::ofstream(root / "mounts") << "proc /proc proc rw 0 0\n/dev/sda1 / ext4 rw 0 0\n";
     }
-    void TearDown() override
-    {
-        fs::remove_all(root);
-        drive_roots() = DriveRoots{};
-        set_front_end(nullptr);
-        reset_process_state();
-    }
+    void TearDown() override { fs::remove_all(root); }
 
     // A disk with one partition, as the kernel lays it out: the block class
     // entry links to the partition below its disk, which has the inquiry data.
@@ -208,7 +194,9 @@ protected:
     }
 
     fs::path root;
+    DriveRoots roots;
     RecordingFrontEnd ui;
+    Session s;
 };
 
 TEST_F(DriveTest, SignatureComparesTheFirstCharactersWithCase)
@@ -230,11 +218,11 @@ TEST_F(DriveTest, OffersTheLogFileOfTheDeviceDrive)
 {
     add_disk("sdb", "STM     ", "SD FLASH        ");
     const fs::path point = mount("sdb1", "ZR45 LOG", true);
-    form().OpenDialog1_file_name = "before";
-    EXPECT_EQ(detect_log_drive(), 1);
-    EXPECT_EQ(form().OpenDialog1_file_name, (point / "GPSLOG.SBP").string());
+    s.form.OpenDialog1_file_name = "before";
+    EXPECT_EQ(detect_log_drive(s, roots), 1);
+    EXPECT_EQ(s.form.OpenDialog1_file_name, (point / "GPSLOG.SBP").string());
     EXPECT_EQ(ui.boxes, Names{(point / "GPSLOG.SBP").string()});
-    EXPECT_TRUE(message_log().lines().empty());
+    EXPECT_TRUE(s.log.lines().empty());
 }
 
 TEST_F(DriveTest, FirstDeviceDriveByMountPointWins)
@@ -243,7 +231,7 @@ TEST_F(DriveTest, FirstDeviceDriveByMountPointWins)
     add_disk("sdb", "STM", "SD FLASH");
     mount("sdc1", "G", true);
     const fs::path first = mount("sdb1", "E", true);
-    EXPECT_EQ(detect_log_drive(), 1);
+    EXPECT_EQ(detect_log_drive(s, roots), 1);
     EXPECT_EQ(ui.boxes, Names{(first / "GPSLOG.SBP").string()});
 }
 
@@ -253,8 +241,8 @@ TEST_F(DriveTest, OtherDisksAreNotTheDevice)
     add_disk("sdc", "Generic", "SD FLASH");
     mount("sdb1", "E", true);
     mount("sdc1", "F", true);
-    EXPECT_EQ(detect_log_drive(), 0);
-    EXPECT_FALSE(find_device_volume(drive_roots()));
+    EXPECT_EQ(detect_log_drive(s, roots), 0);
+    EXPECT_FALSE(find_device_volume(roots));
     EXPECT_TRUE(ui.boxes.empty());
 }
 
@@ -264,9 +252,9 @@ TEST_F(DriveTest, DeviceDriveWithoutLogFileShowsNothing)
     add_disk("sdc", "STM", "SD FLASH");
     mount("sdb1", "E", false);
     mount("sdc1", "G", true);  // a second device drive does not stand in for the first
-    form().OpenDialog1_file_name = "before";
-    EXPECT_EQ(detect_log_drive(), 0);
-    EXPECT_EQ(form().OpenDialog1_file_name, "before");
+    s.form.OpenDialog1_file_name = "before";
+    EXPECT_EQ(detect_log_drive(s, roots), 0);
+    EXPECT_EQ(s.form.OpenDialog1_file_name, "before");
     EXPECT_TRUE(ui.boxes.empty());
 }
 
@@ -274,21 +262,22 @@ TEST_F(DriveTest, WholeDiskWithoutPartitionIsFound)
 {
     add_disk("sdd", "STM", "SD FLASH", false);
     const fs::path point = mount("sdd", "E", true);
-    EXPECT_EQ(find_device_volume(drive_roots()), point.string());
+    EXPECT_EQ(find_device_volume(roots), point.string());
 }
 
 TEST_F(DriveTest, DeviceArrivalRunsTheDetectionAndRemovalFindsNothing)
 {
     add_disk("sdb", "STM", "SD FLASH");
     mount("sdb1", "E", true);
-    port_discovery().source = [] { return std::optional<Names>(Names{}); };
-    device_change(true);
+    PortDiscovery d;
+    d.source = [] { return std::optional<Names>(Names{}); };
+    d.drive_roots = roots;
+    device_change(s, d, true);
     EXPECT_EQ(ui.boxes.size(), 1u);
-    EXPECT_TRUE(port_discovery().device_changed);
+    EXPECT_TRUE(d.device_changed);
     std::ofstream(root / "mounts") << "/dev/sda1 / ext4 rw 0 0\n";  // the device unplugged
-    device_change(true);
+    device_change(s, d, true);
     EXPECT_EQ(ui.boxes.size(), 1u);
-    port_discovery() = PortDiscovery{};
 }
 
 class MapStore : public SettingsStore {
@@ -304,13 +293,10 @@ public:
 
 class LinkStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        reset_process_state();
-        form().ComboBox_COM_items = {"/dev/ttyACM0", "/dev/ttyUSB0"};
-    }
-    void TearDown() override { reset_process_state(); }
+    void SetUp() override { f.ComboBox_COM_items = {"/dev/ttyACM0", "/dev/ttyUSB0"}; }
     MapStore store;
+    FormState f;
+    LinkSettings link;
 };
 
 TEST_F(LinkStoreTest, LoadShowsTheStoredPortOrTheFirstOfTheList)
@@ -332,28 +318,28 @@ TEST_F(LinkStoreTest, LoadShowsTheStoredPortOrTheFirstOfTheList)
         {"beyond a port number", {{"COM", "256"}}, "/dev/ttyACM0", 0},
     };
     for (const Case& c : cases) {
-        form().ComboBox_COM = "COM1";
+        f.ComboBox_COM = "COM1";
         store.values = c.stored;
-        link_settings_load(store);
-        EXPECT_EQ(form().ComboBox_COM, c.port_box) << c.legend;
-        EXPECT_EQ(form().ComboBox_COM_Baud, c.baud_position) << c.legend;
+        link_settings_load(store, f);
+        EXPECT_EQ(f.ComboBox_COM, c.port_box) << c.legend;
+        EXPECT_EQ(f.ComboBox_COM_Baud, c.baud_position) << c.legend;
     }
 }
 
 TEST_F(LinkStoreTest, SavesOnlyAfterASynchronisedConnection)
 {
-    link_settings_save(store);
+    link_settings_save(store, link);
     EXPECT_TRUE(store.values.empty());
 
-    link_settings = {7, 8, "COM7"};
-    link_settings_save(store);
+    link = {7, 8, "COM7"};
+    link_settings_save(store, link);
     EXPECT_EQ(store.values, (std::map<std::string, std::string>{{"COM", "7"}, {"BAUD", "921600"}, {"PATH", "COM7"}}));
 
-    link_settings = {0, 8, "/dev/ttyACM1"};
-    link_settings_save(store);
-    form().ComboBox_COM = "COM1";
-    link_settings_load(store);
-    EXPECT_EQ(form().ComboBox_COM, "/dev/ttyACM1");
+    link = {0, 8, "/dev/ttyACM1"};
+    link_settings_save(store, link);
+    f.ComboBox_COM = "COM1";
+    link_settings_load(store, f);
+    EXPECT_EQ(f.ComboBox_COM, "/dev/ttyACM1");
 }
 
 TEST(ShellActions, PortsPrintsTheSortedListAndDetectDriveFindsNoDeviceHere)

@@ -10,7 +10,6 @@
 #include "log/browse.h"
 #include "log/browser.h"
 #include "log/sbp_file.h"
-#include "unit/fixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -101,20 +100,22 @@ private:
     std::unique_ptr<TForm1> window_;
     std::unique_ptr<BoxWatcher> boxes_;
     Lines port_table_{"/dev/ttyUSB0", "/dev/ttyACM1"};
+    DriveRoots drive_roots_;
 
     // A fresh window, as at program start, over the current settings store.
     TForm1& start_window()
     {
         window_.reset();
         store_.reset();
-        zr45::testing::reset_process_state();
-        port_discovery() = PortDiscovery{};
-        port_discovery().source = [this] { return std::optional<Lines>(port_table_); };
+        PortDiscovery discovery;
+        discovery.source = [this] { return std::optional<Lines>(port_table_); };
+        discovery.drive_roots = drive_roots_;
         store_ = std::make_unique<QtSettingsStore>();
-        window_ = std::make_unique<TForm1>(*store_);
+        window_ = std::make_unique<TForm1>(*store_, std::move(discovery));
         window_->show();
         return *window_;
     }
+    Session& session() { return window_->session(); }
     template <typename T>
     T* child(const char* name)
     {
@@ -165,8 +166,7 @@ private slots:
         window_.reset();
         store_.reset();
         boxes_.reset();
-        port_discovery() = PortDiscovery{};
-        zr45::testing::reset_process_state();
+        drive_roots_ = DriveRoots{};
     }
 
     void startUpState()
@@ -215,7 +215,7 @@ private slots:
         // The first tick rescans even though nothing changed, and keeps the port.
         QTRY_VERIFY_WITH_TIMEOUT(memo_has("Device changed, com ports rescaned!!!"), 5000);
         QCOMPARE(port->currentText(), QString("/dev/ttyACM1"));
-        QCOMPARE(form().Memo1, (Lines{"/dev/ttyACM1", "/dev/ttyUSB0"}));
+        QCOMPARE(session().form.Memo1, (Lines{"/dev/ttyACM1", "/dev/ttyUSB0"}));
     }
 
     void connectShowsTheDeviceAndDisconnects()
@@ -336,7 +336,7 @@ private slots:
         QCOMPARE(boxes_->texts, Lines{"Settings updated failed!"});
         QCOMPARE(memo_lines().back(), std::string("Device disconnected."));
         QVERIFY(!window_->isVisible());
-        QVERIFY(!connected);
+        QVERIFY(!session().device.connected);
         QCOMPARE(stored_values().at("PATH"), QString::fromStdString(sim.port()));
     }
 
@@ -345,13 +345,13 @@ private slots:
         start_window();
         auto* memo = child<QPlainTextEdit>("Memo_MP");
         for (int i = 0; i < 40; ++i)
-            log_line("line " + std::to_string(i));
+            session().log_line("line " + std::to_string(i));
         QVERIFY(memo->verticalScrollBar()->maximum() > 0);
         QCOMPARE(memo->verticalScrollBar()->value(), memo->verticalScrollBar()->maximum());
         QTest::mouseDClick(memo->viewport(), Qt::LeftButton);
-        QVERIFY(message_log().lines().empty());
+        QVERIFY(session().log.lines().empty());
         QCOMPARE(memo->toPlainText(), QString());
-        log_line("first");
+        session().log_line("first");
         QCOMPARE(memo_lines(), Lines{"first"});
     }
 
@@ -404,7 +404,7 @@ private slots:
         start_window();
         connect_to(sim.port());
         QVERIFY(memo_has("Device connected "));
-        QVERIFY(QString::fromStdString(form().Edit_Filename).endsWith(".sbp"));  // proposed by the connection
+        QVERIFY(QString::fromStdString(session().form.Edit_Filename).endsWith(".sbp"));  // proposed by the connection
         const QString file = work.filePath("ride.sbp");
         child<QLineEdit>("Edit_Filename")->setText(file);
 
@@ -423,7 +423,7 @@ private slots:
         QCOMPARE(grid->model()->rowCount(), 1500);
         QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(), QString("SBP-W2"));
         QCOMPARE(grid->model()->data(grid->model()->index(9, 4)).toString().toStdString(),
-                 record_browser().cell(10, 4));
+                 session().browser.cell(10, 4));
 
         // A row selected and double-clicked opens its point on the map.
         UrlRecorder browser;
@@ -436,9 +436,9 @@ private slots:
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(row).center());
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(row).center());
         QDesktopServices::unsetUrlHandler("https");
-        const SbpRecord* r = record_browser().record_at(3);
+        const SbpRecord* r = session().browser.record_at(3);
         QVERIFY(r);
-        const QString expected = QString::fromStdString(map_link_for(r->lat, r->lon, map_service_host)).trimmed();
+        const QString expected = QString::fromStdString(map_link_for(r->lat, r->lon, session().map_service_host)).trimmed();
         QCOMPARE(browser.urls, (Lines{expected.toStdString()}));
 
         // The downloaded file converts from the window.
@@ -466,7 +466,7 @@ private slots:
         click("Button_downloadlog");
         QVERIFY(memo_has("SBP Log downloaded"));
         click("BitBtn_connect");
-        record_browser().reset(0);
+        session().browser.reset(0);
         form_to_widgets_now();
         QCOMPARE(child<QTableView>("StringGrid1")->model()->rowCount(), 0);
 
@@ -504,12 +504,11 @@ private slots:
         QVERIFY(QDir().mkpath(root.filePath("media/ZR45")));
         write(root.filePath("media/ZR45/GPSLOG.SBP"), "");
         write(root.filePath("mounts"), ("/dev/sdb1 " + root.filePath("media/ZR45") + " vfat rw 0 0\n").toUtf8());
-        drive_roots() = {root.filePath("mounts").toStdString(), root.filePath("sys").toStdString()};
+        drive_roots_ = {root.filePath("mounts").toStdString(), root.filePath("sys").toStdString()};
 
         start_window();
         const std::string log_path = root.filePath("media/ZR45/GPSLOG.SBP").toStdString();
-        device_change(true);
-        drive_roots() = DriveRoots{};
+        device_change(session(), window_->port_discovery(), true);
         QCOMPARE(boxes_->texts, Lines{log_path});
         click("Load_SBP");  // the dialog opens on the device's log file; cancelled here
         QCOMPARE(boxes_->dialog_started_with, Lines{log_path});
@@ -519,11 +518,12 @@ private slots:
     void sbpHeaderClickRebuildsTheHeader()
     {
         start_window();
-        sbp_header = SbpHeader{};
+        session().device.sbp_header = SbpHeader{};
         QTest::mouseClick(child<QCheckBox>("CheckBox_sbp_header"), Qt::LeftButton);
-        QVERIFY(!form().CheckBox_sbp_header);
-        QCOMPARE(sbp_header.bytes, build_sbp_header().bytes);
-        QVERIFY(sbp_header.bytes != SbpHeader{}.bytes);
+        QVERIFY(!session().form.CheckBox_sbp_header);
+        QCOMPARE(session().device.sbp_header.bytes,
+                 build_sbp_header(session().device.identity, session().device.settings).bytes);
+        QVERIFY(session().device.sbp_header.bytes != SbpHeader{}.bytes);
     }
 
     void dropDownAfterADeviceChangeTakesTheFirstPort()
@@ -532,11 +532,11 @@ private slots:
         auto* port = child<QComboBox>("ComboBox_COM");
         port->setEditText("/dev/pts/9");  // typed: kept by rescans
         port_table_ = {"/dev/ttyUSB3", "/dev/ttyACM0", "/dev/ttyACM1"};
-        port_discovery().device_changed = false;
+        window_->port_discovery().device_changed = false;
         port->showPopup();
         port->hidePopup();
         QCOMPARE(port->currentText(), QString("/dev/pts/9"));  // no change noticed: no rescan
-        device_change(false);
+        device_change(session(), window_->port_discovery(), false);
         port->showPopup();
         port->hidePopup();
         QCOMPARE(port->count(), 3);

@@ -1,0 +1,68 @@
+#pragma once
+// One session with one device and the front end that drives it: everything an
+// operation reads or changes. The window owns one, the command line owns one,
+// every test builds its own; operations take it as their first parameter and
+// touch nothing else, so two sessions in one process never meet.
+#include "connection/connection.h"
+#include "connection/identity.h"
+#include "content/settings.h"
+#include "core/form_state.h"
+#include "core/front_end.h"
+#include "core/message_log.h"
+#include "link/serial_channel.h"
+#include "log/browse.h"
+#include "log/browser.h"
+#include "log/convert.h"
+#include "log/download.h"
+#include "log/sbp_file.h"
+
+#include <ctime>
+#include <functional>
+#include <string>
+
+namespace zr45 {
+
+// What the PC knows of the device and the link to it.
+struct DeviceSide {
+    SerialChannel channel;  // closed while no connection stands
+    // True while a connection stands (from the open of the port to its close).
+    bool connected = false;
+    LinkSettings link_settings;  // of the last connection that synchronised
+    DeviceIdentity identity;
+    LoggerStatus status;
+    DeviceSettings settings;
+    LogArea log_area;
+    SbpHeader sbp_header;  // the header the next downloaded log file starts with
+};
+
+class Session {
+public:
+    Session() = default;
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    DeviceSide device;
+
+    // The front part: the control values, the message log, the record
+    // browser's table and what the conversion last counted.
+    FormState form;
+    MessageLog log;
+    BrowserModel browser;
+    ConvertStatistic convert_statistic;
+    std::string map_service_host = kDefaultMapServiceHost;
+    // Where the local date and time of file names come from; empty: the PC's clock.
+    std::function<std::tm()> local_time;
+
+    // Boxes, questions, the busy cursor and the progress bar go here.
+    FrontEnd& ui() const { return *front_end_; }
+    // nullptr restores the silent front end, which shows nothing and answers No.
+    void set_front_end(FrontEnd* front_end) { front_end_ = front_end ? front_end : &silent_; }
+
+    void log_line(const std::string& text) { log.append(text); }
+
+private:
+    SilentFrontEnd silent_;
+    FrontEnd* front_end_ = &silent_;
+};
+
+}  // namespace zr45
