@@ -69,6 +69,26 @@ struct FormState {
     bool Button_Factory_Reset_enabled = true;
     bool window_enabled = true;  // the whole window; off while a log download runs
 
+    // Visibility that the double click on "Common Commands" toggles
+    bool common_commands_shown = false;
+    bool Button_Power_Off_visible = true;
+    bool Button_clearlog_visible = true;
+
+    // Beyond the visible width: the points of interest (all boxes checked at start)
+    bool CheckBox_POI1 = true;
+    bool CheckBox_POI2 = true;
+    bool CheckBox_POI3 = true;
+    bool CheckBox_POI4 = true;
+    std::string Edit_POI1;
+    std::string Edit_POI2;
+    std::string Edit_POI3;
+    std::string Edit_POI4;
+
+    // The serial number write and what follows it
+    std::string MaskEdit_sno;
+    bool CheckBox_auto_log_clear = false;
+    bool CheckBox_auto_poweroff = false;
+
     // Outside the visible area
     std::vector<std::string> Memo1;
     std::string OpenDialog1_file_name;  // the name the log-file open dialog starts with
