@@ -84,6 +84,16 @@ struct FormState {
     std::string Edit_POI3;
     std::string Edit_POI4;
 
+    // Beyond the visible width: the track panel (all boxes checked at start)
+    bool CheckBox_track1 = true;
+    bool CheckBox_track2 = true;
+    bool CheckBox_track3 = true;
+    bool CheckBox_track4 = true;
+    std::string Edit_trk1 = "Edit_trk1";  // point counts, written by the track conversion
+    std::string Edit_trk2 = "Edit_trk2";
+    std::string Edit_trk3 = "Edit_trk3";
+    std::string Edit_trk4 = "Edit_trk4";
+
     // The serial number write and what follows it
     std::string MaskEdit_sno;
     bool CheckBox_auto_log_clear = false;
