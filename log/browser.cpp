@@ -1,5 +1,7 @@
 #include "log/browser.h"
 
+#include "content/poi.h"
+
 #include <cinttypes>
 #include <cstdio>
 #include <memory>
@@ -81,21 +83,7 @@ std::string record_csv_row(const SbpRecord& r, size_t row_number)
 
 std::string map_link_for(int32_t lat, int32_t lon, const std::string& host)
 {
-    // Widened before the sign is taken off: -2147483648 has no 32-bit magnitude.
-    auto part = [](int32_t v, const char*& sign, long long& whole, long long& fraction) {
-        const long long a = v < 0 ? -static_cast<long long>(v) : v;
-        sign = v < 0 ? "-" : "";
-        whole = a / 10000000;
-        fraction = a % 10000000;
-    };
-    const char *s1, *s2;
-    long long w1, f1, w2, f2;
-    part(lat, s1, w1, f1);
-    part(lon, s2, w2, f2);
-    char buf[128];
-    std::snprintf(buf, sizeof buf, "/maps?q=%s%lld.%07lld,%s%lld.%07lld&spn=0.05636,0.011996&t=k  ", s1, w1, f1, s2,
-                  w2, f2);
-    return host + buf;
+    return host + "/maps?q=" + position_text(PoiPosition{lat, lon}) + "&spn=0.05636,0.011996&t=k  ";
 }
 
 BrowserModel::BrowserModel() : widths_{64, 34, 34, 49, 113, 29, 80, 85, 53, 48, 38, 64, 52, 151, 64} {}

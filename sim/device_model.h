@@ -9,10 +9,12 @@
 #include "link/frame.h"
 #include "sim/log_memory.h"
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,6 +31,12 @@ struct Faults {
     bool noise = false;               // stray bytes before every answer
 };
 
+// A stored point of interest, in degrees x 10^7.
+struct PoiSlot {
+    int32_t lat = 0;
+    int32_t lon = 0;
+};
+
 struct DeviceState {
     std::string firmware = "V1.2";
     std::string gps_version = "GSU-7 V1.0";  // third part of the 0xC3 text
@@ -41,6 +49,7 @@ struct DeviceState {
     std::vector<uint8_t> settings = {0, 0, 0, 0x10, 0, 10, 0};  // S0..S6
     bool pc_link = false;
     SimLog log;                               // the position log memory
+    std::array<std::optional<PoiSlot>, 4> poi;  // the POI slots; an empty one leaves a read unanswered
 };
 
 // The device's settings after a factory reset.
@@ -105,5 +114,6 @@ private:
 void install_identity_handlers(DeviceModel& m);
 void install_settings_handlers(DeviceModel& m);
 void install_log_handlers(DeviceModel& m);
+void install_poi_handlers(DeviceModel& m);
 
 }  // namespace zr45::sim

@@ -1,5 +1,6 @@
 #include "sim/options.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -47,6 +48,21 @@ bool parse_range(const std::string& s, int& first, int& count)
     return true;
 }
 
+// "N=LAT,LON": slot N (1-4) holding LAT,LON in degrees x 10^7.
+bool parse_poi(const std::string& s, DeviceState& state)
+{
+    const auto eq = s.find('=');
+    const auto comma = s.find(',');
+    long n = 0, lat = 0, lon = 0;
+    if (eq == std::string::npos || comma == std::string::npos || comma < eq || !parse_long(s.substr(0, eq), n) ||
+        n < 1 || n > static_cast<long>(state.poi.size()) || !parse_long(s.substr(eq + 1, comma - eq - 1), lat) ||
+        !parse_long(s.substr(comma + 1), lon) || lat < INT32_MIN || lat > INT32_MAX || lon < INT32_MIN ||
+        lon > INT32_MAX)
+        return false;
+    state.poi[static_cast<size_t>(n - 1)] = PoiSlot{static_cast<int32_t>(lat), static_cast<int32_t>(lon)};
+    return true;
+}
+
 }  // namespace
 
 std::string usage_text()
@@ -75,7 +91,9 @@ std::string usage_text()
            "  --lose-read K[:N]    leave N memory reads from the K-th on unanswered\n"
            "  --wrong-length K[:N] answer N memory reads from the K-th on one byte short\n"
            "  --unplug-at-read K   pull the cable at the K-th memory read\n"
-           "  --dump-log FILE      write the logged records, oldest first, to FILE at start\n";
+           "  --dump-log FILE      write the logged records, oldest first, to FILE at start\n"
+           "  --poi N=LAT,LON      POI slot N (1-4) holds LAT,LON in degrees x 10^7, repeatable;\n"
+           "                       slots not given are empty and leave a read unanswered\n";
 }
 
 std::string apply_options(const std::vector<std::string>& args, DeviceModel& m)
@@ -158,6 +176,7 @@ std::string apply_options(const std::vector<std::string>& args, DeviceModel& m)
                    parse_range(v, m.state.log.faults.wrong_first, m.state.log.faults.wrong_count)) {
         } else if (a == "--unplug-at-read" && value(v) && parse_long(v, n) && n >= 1) {
             m.state.log.faults.unplug_at = static_cast<int>(n);
+        } else if (a == "--poi" && value(v) && parse_poi(v, m.state)) {
         } else if (a == "--dump-log" && value(v)) {
             dump_path = v;
         } else {
