@@ -44,8 +44,6 @@ std::vector<SlotEdit> parse_slot_edits(const std::vector<std::string>& args, std
 {
     std::vector<SlotEdit> edits;
     std::array<bool, kPoiSlots> named{};
-    if (args.empty())
-        error = "poi-upload: name at least one slot as N=LAT,LON";
     for (const std::string& a : args) {
         const auto eq = a.find('=');
         const int n = eq == std::string::npos ? 0 : slot_number(a.substr(0, eq));
@@ -72,9 +70,9 @@ const Registrar poi_download_action(
      }});
 
 const Registrar poi_upload_action(
-    {"poi-upload", "N=LAT,LON ...",
+    {"poi-upload", "[N=LAT,LON ...]",
      "write POI slot N with LAT,LON in degrees as the download prints them (12.3456789,-98.7654321); "
-     "slots not named are left alone",
+     "slots not named are left alone; none named: all four slots with 0,0",
      61, true,
      [](const std::vector<std::string>& args) {
          std::string error;
@@ -84,8 +82,10 @@ const Registrar poi_upload_action(
      [](CliSession& s, const std::vector<std::string>& args) {
          std::string error;
          const std::vector<SlotEdit> edits = parse_slot_edits(args, error);
+         // None named: the window's "Upload" as it starts, all four slots
+         // checked with empty edits, which write 0,0.
          for (const PoiSlotControls& c : poi_slot_controls)
-             s.form.*c.check = false;
+             s.form.*c.check = edits.empty();
          for (const SlotEdit& e : edits) {
              const PoiSlotControls& c = poi_slot_controls[static_cast<size_t>(e.slot - 1)];
              s.form.*c.check = true;

@@ -93,11 +93,24 @@ TEST_F(PoiE2E, DeletedSlotNoLongerAnswers)
                                    "POI#4 download or null failed."}));
 }
 
+TEST_F(PoiE2E, UploadWithNoSlotNamedWritesAllFourAsTheWindowStarts)
+{
+    auto sim = start({"--poi", "2=10,20"});
+    const RunResult r = zr45(sim->port(), {"poi-upload", "poi-download"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    Lines expected;
+    for (int n = 1; n <= 4; ++n)
+        expected.push_back("POI#" + std::to_string(n) + "(0.0000000,0.0000000) uploaded successfully.");
+    for (int n = 1; n <= 4; ++n)
+        expected.push_back("POI#" + std::to_string(n) + "(0.0000000,0.0000000).");
+    EXPECT_EQ(poi_lines(r), expected);
+}
+
 TEST_F(PoiE2E, UsageErrorsSendNothing)
 {
     auto sim = start();
     for (const Lines& args : {Lines{"poi-download", "5"}, Lines{"poi-delete", "1", "0"}, Lines{"poi-delete", "x"},
-                              Lines{"poi-upload"}, Lines{"poi-upload", "12.5,3"}, Lines{"poi-upload", "5=1,1"},
+                              Lines{"poi-upload", "12.5,3"}, Lines{"poi-upload", "5=1,1"},
                               Lines{"poi-upload", "1=1,1", "1=2,2"}, Lines{"poi-upload", "=1,1"}}) {
         const RunResult r = zr45(sim->port(), args);
         EXPECT_EQ(r.status, 2) << ::testing::PrintToString(args);
