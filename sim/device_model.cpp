@@ -12,6 +12,9 @@ DeviceModel::DeviceModel() : record_(kRxFrameSize, 0)
     install_settings_handlers(*this);
     install_log_handlers(*this);
     install_poi_handlers(*this);
+    install_top_speed_handlers(*this);
+    install_identity_write_handlers(*this);
+    install_service_handlers(*this);
 }
 
 void DeviceModel::receive(const uint8_t* data, size_t count, int64_t now_us)
@@ -32,7 +35,7 @@ void DeviceModel::handle(const std::vector<uint8_t>& payload)
         on_request(payload);
     const int key = request_key(payload[0], payload.size() > 1 ? payload[1] : 0);
     const int seen = ++request_count[key];
-    if (faults.silent || faults.no_answer.count(key))
+    if (faults.silent || !state.powered || faults.no_answer.count(key))
         return;
     if (key == 0x1F && seen <= faults.ignore_pc_link)
         return;

@@ -29,6 +29,7 @@ struct Faults {
     int ignore_pc_link = 0;           // leaves this many 0x1F requests unanswered
     std::set<int> no_answer;          // request keys never answered
     bool noise = false;               // stray bytes before every answer
+    std::set<int> wrong_echo;         // write requests echoed with another value than written
 };
 
 // A stored point of interest, in degrees x 10^7.
@@ -36,6 +37,8 @@ struct PoiSlot {
     int32_t lat = 0;
     int32_t lon = 0;
 };
+// A season's worth of top speeds, rank 1 first.
+std::array<uint16_t, 20> default_top_speeds();
 
 struct DeviceState {
     std::string firmware = "V1.2";
@@ -50,6 +53,12 @@ struct DeviceState {
     bool pc_link = false;
     SimLog log;                               // the position log memory
     std::array<std::optional<PoiSlot>, 4> poi;  // the POI slots; an empty one leaves a read unanswered
+    // The top-speed tables in cm/s: ten highest speeds, then ten highest averages.
+    std::array<uint16_t, 20> top_speeds = default_top_speeds();
+    bool gps_power = false;                   // the GPS receiver is powered
+    bool nmea_output = false;                 // the receiver's NMEA goes to the USB port
+    bool debug_flag = false;                  // the PC-link debug flag
+    bool powered = true;                      // false once switched off: answers nothing
 };
 
 // The device's settings after a factory reset.
@@ -115,5 +124,8 @@ void install_identity_handlers(DeviceModel& m);
 void install_settings_handlers(DeviceModel& m);
 void install_log_handlers(DeviceModel& m);
 void install_poi_handlers(DeviceModel& m);
+void install_top_speed_handlers(DeviceModel& m);
+void install_identity_write_handlers(DeviceModel& m);
+void install_service_handlers(DeviceModel& m);
 
 }  // namespace zr45::sim

@@ -27,7 +27,7 @@ void install_identity_handlers(DeviceModel& m)
         d.ack();
     });
     m.on(0x0E, [](DeviceModel& d, const auto&) { d.state.pc_link = false; });
-    for (int id : {0x01, 0x17, 0x18, 0x1A})
+    for (int id : {0x01, 0x1A})
         m.on(id, [](DeviceModel& d, const auto&) { d.ack(); });
     m.on(request_key(0x05, 0x06), [](DeviceModel& d, const auto&) { d.reply(0x86, text_bytes(d.state.firmware)); });
     m.on(request_key(0x05, 0x05), [](DeviceModel& d, const auto&) {

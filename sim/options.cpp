@@ -63,6 +63,23 @@ bool parse_poi(const std::string& s, DeviceState& state)
     return true;
 }
 
+// Twenty comma-separated speeds in cm/s (0..65535).
+bool parse_top_speeds(const std::string& s, std::array<uint16_t, 20>& out)
+{
+    size_t from = 0;
+    for (size_t i = 0; i < out.size(); ++i) {
+        const size_t comma = s.find(',', from);
+        if ((comma == std::string::npos) != (i + 1 == out.size()))
+            return false;
+        long v = 0;
+        if (!parse_long(s.substr(from, comma - from), v) || v < 0 || v > 0xFFFF)
+            return false;
+        out[i] = static_cast<uint16_t>(v);
+        from = comma + 1;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string usage_text()
@@ -81,6 +98,7 @@ std::string usage_text()
            "  --silent             answer nothing\n"
            "  --ignore-pc-link N   leave the first N 0x1F requests unanswered\n"
            "  --no-answer ID[:SUB] never answer this request (hex), repeatable\n"
+           "  --wrong-echo ID:SUB  echo this write (hex, 05:02 or 05:03) with another value, repeatable\n"
            "  --noise              stray bytes before every answer\n"
            "  --trace FILE         write each request payload received, in hex, a line each\n"
            "  --pace BAUD          put answers on the line at this bit rate (10 bits a byte)\n"
@@ -93,7 +111,8 @@ std::string usage_text()
            "  --unplug-at-read K   pull the cable at the K-th memory read\n"
            "  --dump-log FILE      write the logged records, oldest first, to FILE at start\n"
            "  --poi N=LAT,LON      POI slot N (1-4) holds LAT,LON in degrees x 10^7, repeatable;\n"
-           "                       slots not given are empty and leave a read unanswered\n";
+           "                       slots not given are empty and leave a read unanswered\n"
+           "  --top-speeds V,...   the top-speed tables: 10 speeds, then 10 average speeds, in cm/s\n";
 }
 
 std::string apply_options(const std::vector<std::string>& args, DeviceModel& m)
@@ -137,6 +156,9 @@ std::string apply_options(const std::vector<std::string>& args, DeviceModel& m)
             m.faults.ignore_pc_link = static_cast<int>(n);
         } else if (a == "--no-answer" && value(v) && parse_key(v, key)) {
             m.faults.no_answer.insert(key);
+        } else if (a == "--wrong-echo" && value(v) && parse_key(v, key)) {
+            m.faults.wrong_echo.insert(key);
+        } else if (a == "--top-speeds" && value(v) && parse_top_speeds(v, m.state.top_speeds)) {
         } else if (a == "--trace" && value(v)) {
             auto file = std::shared_ptr<std::FILE>(std::fopen(v.c_str(), "w"), [](std::FILE* f) {
                 if (f)

@@ -45,7 +45,7 @@ std::vector<std::string> RunResult::out_lines() const
 Simulator::Simulator(const std::vector<std::string>& args)
 {
     int fds[2];
-    if (::pipe(fds) != 0)
+    if (::pipe2(fds, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe");
     const std::string program = ZR45SIM_BIN;
     auto argv = argv_of(program, args);
@@ -81,7 +81,9 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
                       int timeout_s)
 {
     int out[2], err[2];
-    if (::pipe(out) != 0 || ::pipe(err) != 0)
+    // Close-on-exec: a program that another thread starts meanwhile must not
+    // keep this run's pipes open (dup2 gives the child's copies back to it).
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe");
     auto argv = argv_of(program, args);
     const pid_t pid = ::fork();
