@@ -167,8 +167,7 @@ int connect_or_disconnect(Session& s)
                 deferred = "Failed to query configuration";
             } else {
                 show_identity_and_status(s);
-                f.caption = plain_caption() +
-                            format(" (%09d::%s)", d.identity.serial_number, d.identity.user_name.c_str());
+                f.caption = device_caption(d.identity);
                 f.Label2_ver = d.identity.firmware_version;
                 f.Edit_ZR38_Ver = d.identity.firmware_version;
                 d.settings.extended = 0;

@@ -62,6 +62,11 @@ int query_firmware_and_status(Session& s)
     return 0;
 }
 
+std::string device_caption(const DeviceIdentity& id)
+{
+    return plain_caption() + format(" (%09d::%s)", id.serial_number, id.user_name.c_str());
+}
+
 std::string points_logged_text(int32_t points, uint32_t max)
 {
     // With no log memory reported there is no fill level to speak of: show 0%.

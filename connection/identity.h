@@ -30,6 +30,9 @@ uint32_t max_points(const LoggerStatus& status);
 int query_firmware_and_status(Session& s);
 // Copies identity and status into the "Settings" and "Log Data" boxes.
 void show_identity_and_status(Session& s);
+// The window caption naming the connected device: the program's caption,
+// then " (%09d::%s)" with the serial number and the user name.
+std::string device_caption(const DeviceIdentity& id);
 // "1200(0%)": records and fill level.
 std::string points_logged_text(int32_t points, uint32_t max);
 

@@ -94,6 +94,7 @@ int write_user_name(Session& s)
         s.device.identity.user_name = name;
         s.log_line("Username updated successfully.");
         show_identity_and_status(s);
+        s.form.caption = device_caption(s.device.identity);
         status = 0;
     } else {
         s.log_line("Username updated unsuccessfully!");
@@ -126,6 +127,7 @@ int write_serial_number(Session& s)
     } else if (serial_number_echoed(rx_payload(ch), rx_payload_length(ch), *number.value)) {
         s.device.identity.serial_number = *number.value;
         show_identity_and_status(s);
+        s.form.caption = device_caption(s.device.identity);
         status = 0;
     } else {
         // Otherwise a device that kept another number would go unnoticed.

@@ -110,6 +110,7 @@ TEST_F(IdentityWriteTest, UserNameIsSentWithoutBlanksAndShown)
     EXPECT_EQ(lines_after_connect(), Lines{"Username updated successfully."});
     EXPECT_EQ(s.device.identity.user_name, "Rider1");
     EXPECT_EQ(s.form.Edit_username, "Rider1");
+    EXPECT_EQ(s.form.caption, "ZR45 UTIL V1.1B1021B (000004711::Rider1)");
     EXPECT_EQ(model().state.user_name, "Rider1");
     EXPECT_FALSE(ui.busy);
 }
@@ -173,6 +174,7 @@ TEST_F(IdentityWriteTest, SerialNumberEchoedIsTakenOverAndShown)
     EXPECT_EQ(s.form.MaskEdit_sno, "12345");
     EXPECT_EQ(s.device.identity.serial_number, 12345);
     EXPECT_EQ(s.form.Label_current_sno, "000012345");
+    EXPECT_EQ(s.form.caption, "ZR45 UTIL V1.1B1021B (000012345::RIDER)");
     EXPECT_TRUE(lines_after_connect().empty());
     EXPECT_TRUE(ui.questions.empty());
     EXPECT_TRUE(s.device.connected);
