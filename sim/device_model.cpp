@@ -11,6 +11,7 @@ DeviceModel::DeviceModel() : record_(kRxFrameSize, 0)
     install_identity_handlers(*this);
     install_settings_handlers(*this);
     install_log_handlers(*this);
+    install_track_handlers(*this);
 }
 
 void DeviceModel::receive(const uint8_t* data, size_t count, int64_t now_us)

@@ -8,6 +8,7 @@
 // area installs (install_identity_handlers, ...); a new area adds its own.
 #include "link/frame.h"
 #include "sim/log_memory.h"
+#include "sim/track_memory.h"
 
 #include <cstdint>
 #include <deque>
@@ -41,6 +42,7 @@ struct DeviceState {
     std::vector<uint8_t> settings = {0, 0, 0, 0x10, 0, 10, 0};  // S0..S6
     bool pc_link = false;
     SimLog log;                               // the position log memory
+    SimTracks tracks;                         // the track area, below the log
 };
 
 // The device's settings after a factory reset.
@@ -105,5 +107,6 @@ private:
 void install_identity_handlers(DeviceModel& m);
 void install_settings_handlers(DeviceModel& m);
 void install_log_handlers(DeviceModel& m);
+void install_track_handlers(DeviceModel& m);
 
 }  // namespace zr45::sim
