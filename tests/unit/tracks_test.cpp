@@ -463,7 +463,9 @@ TEST_F(TracksTest, AnNmeaFileThatCannotBeMadeSkipsItsTrackAndIsReported)
     s.log.clear();
     fs::remove("TRK1_142530.NMEA");
     fs::create_directories("TRK1_142530.NMEA/in_the_way");
+    s.form.Edit_trk2 = "as it was";
     EXPECT_EQ(convert_tracks(s), 1);
+    EXPECT_EQ(s.form.Edit_trk2, "as it was");
     EXPECT_EQ(lines()[3], "TRK1_142530.NMEA not made: it cannot be created (Is a directory)");
     EXPECT_EQ(lines().size(), 3u + 1 + 3);
     EXPECT_EQ(lines().back(), "--> TRK2_142530.NMEA.kml created ");
