@@ -16,6 +16,7 @@
 #include "log/download.h"
 #include "log/sbp_file.h"
 
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -49,6 +50,8 @@ public:
     MessageLog log;
     BrowserModel browser;
     ConvertStatistic convert_statistic;
+    // "TRK Tag Del" clicks made with a port open, wrapping at 256.
+    uint8_t track_tag_clicks = 0;
     std::string map_service_host = kDefaultMapServiceHost;
     // Where the local date and time of file names come from; empty: the PC's clock.
     std::function<std::tm()> local_time;

@@ -3,6 +3,7 @@
 #include "core/session.h"
 #include "core/text.h"
 #include "link/frame.h"
+#include "link/memory_read.h"
 #include "link/messages.h"
 
 #include <cstdio>
@@ -65,37 +66,19 @@ Fetch fetch_records(Session& s, std::FILE* out, uint32_t total)
     uint32_t done = 0;
     // The same count serves a shorter last chunk.
     const uint16_t wait_count = kDownloadChunk / 4096 * 250 + 150;
-    int wrong_lengths = 0;
     while (remaining > 0) {
         uint32_t length = std::min<uint32_t>(kDownloadChunk, remaining);
         if (length >= area_end - address)
             length = static_cast<uint32_t>(area_end - address);
-        uint8_t request[6];
-        put_u32le(request, address);
-        put_u16le(request + 4, static_cast<uint16_t>(length));
-        int attempts = kReadAttempts;
-        channel_clear(ch);
-        bool answered = false;
-        while (attempts > 0) {
-            send_message(ch, msg::READ_MEMORY, request, sizeof request);
-            if (wait_response(ch, msg::READ_MEMORY_REPLY, wait_count) == 0) {
-                answered = true;
-                break;
-            }
-            s.log_line(format("Timeout:No ack,retry..%d", ch.frames_seen));
-            --attempts;
-            fe.set_progress(done, total);
-            channel_clear(ch);
-        }
-        if (!answered)
+        const MemoryRead read =
+            read_memory_block(ch, address, static_cast<uint16_t>(length), wait_count, [&] {
+                s.log_line(format("Timeout:No ack,retry..%d", ch.frames_seen));
+                fe.set_progress(done, total);
+            });
+        if (read == MemoryRead::NoAnswer)
             return Fetch::NoAnswer;
-        if (rx_payload_length(ch) != static_cast<int>(length) + 1) {
-            // Asked again with fresh attempts, but not for ever.
-            if (++wrong_lengths >= kWrongLengthLimit)
-                return Fetch::WrongLength;
-            continue;
-        }
-        wrong_lengths = 0;
+        if (read == MemoryRead::WrongLength)
+            return Fetch::WrongLength;
         if (!write_all(out, rx_payload(ch) + 1, length))
             return Fetch::WriteFailed;
         address += length;

@@ -19,9 +19,6 @@ uint32_t logged_bytes(const LogArea& a);
 bool log_area_sane(const LogArea& a);
 
 constexpr uint16_t kDownloadChunk = 8192;
-constexpr int kReadAttempts = 4;
-// Answers of the wrong length to one chunk before the download gives up.
-constexpr int kWrongLengthLimit = 8;
 
 class Session;
 

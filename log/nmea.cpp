@@ -11,26 +11,6 @@ namespace {
 
 const char kHex[] = "0123456789ABCDEF";
 
-// One coordinate as the sentences show it: whole degrees (sign dropped), the
-// minutes "%07.4f" and whether it is north or east of zero.
-struct Coordinate {
-    int whole = 0;
-    char minutes[16] = {};
-    bool positive = true;
-};
-
-Coordinate coordinate(int32_t e7)
-{
-    Coordinate c;
-    const double value = degrees(e7);
-    const int d = static_cast<int>(value);  // toward zero: -0.5 keeps 0 whole degrees and its S
-    const double minutes = static_cast<double>(std::fabs(static_cast<long double>(value) - d) * 60.0L);
-    std::snprintf(c.minutes, sizeof c.minutes, "%07.4f", minutes);
-    c.whole = std::abs(d);
-    c.positive = value >= 0;
-    return c;
-}
-
 // The longest sentence text before its checksum; with the checksum an NMEA
 // sentence is at most 90 characters, so a record's pair fits its 180 bytes.
 constexpr size_t kSentenceTextMax = kNmeaBytesPerRecord / 2 - 5;
@@ -44,6 +24,18 @@ size_t finish_sentence(char* out, int printed)
 }
 
 }  // namespace
+
+NmeaCoordinate nmea_coordinate(int32_t e7)
+{
+    NmeaCoordinate c;
+    const double value = degrees(e7);
+    const int d = static_cast<int>(value);  // toward zero: -0.5 keeps 0 whole degrees and its S
+    const double minutes = static_cast<double>(std::fabs(static_cast<long double>(value) - d) * 60.0L);
+    std::snprintf(c.minutes, sizeof c.minutes, "%07.4f", minutes);
+    c.whole = std::abs(d);
+    c.positive = value >= 0;
+    return c;
+}
 
 size_t append_nmea_checksum(char* text, size_t length)
 {
@@ -73,8 +65,8 @@ size_t write_nmea_block(const SbpRecord* records, size_t count, char* out)
         const SbpRecord& r = records[i];
         const SbpTime t = decode_sbp_time(r.utc).time;
         const int ms = r.msec % 1000;
-        const Coordinate lat = coordinate(r.lat);
-        const Coordinate lon = coordinate(r.lon);
+        const NmeaCoordinate lat = nmea_coordinate(r.lat);
+        const NmeaCoordinate lon = nmea_coordinate(r.lon);
         const std::string metres = nmea_metres_text(r.alt);
 
         int n = std::snprintf(p, kSentenceTextMax, "$GPGGA,%02d%02d%02d.%03d,%02d%s,%c,%03d%s,%c,1,%02d,%d.%0d,%s,M,,,,", t.hour, t.minute,

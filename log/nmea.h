@@ -4,6 +4,7 @@
 #include "log/sbp_file.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace zr45 {
@@ -11,6 +12,16 @@ namespace zr45 {
 // Room that write_nmea_block needs per record; a GGA and RMC pair is well
 // below it.
 constexpr size_t kNmeaBytesPerRecord = 180;
+
+// One coordinate in 1e-7 degree as the sentences show it: whole degrees
+// (truncated toward zero, sign dropped), the minutes "%07.4f" and whether it
+// is north or east of zero.
+struct NmeaCoordinate {
+    int whole = 0;
+    char minutes[16] = {};
+    bool positive = true;
+};
+NmeaCoordinate nmea_coordinate(int32_t e7);
 
 // Appends "*%02X\r\n" to the sentence of `length` characters at `text`: the
 // characters after its '$'. The value is the XOR of those characters. `text`

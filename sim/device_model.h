@@ -8,6 +8,7 @@
 // area installs (install_identity_handlers, ...); a new area adds its own.
 #include "link/frame.h"
 #include "sim/log_memory.h"
+#include "sim/track_memory.h"
 
 #include <array>
 #include <cstdint>
@@ -59,6 +60,7 @@ struct DeviceState {
     bool nmea_output = false;                 // the receiver's NMEA goes to the USB port
     bool debug_flag = false;                  // the PC-link debug flag
     bool powered = true;                      // false once switched off: answers nothing
+    SimTracks tracks;                         // the track area, below the log
 };
 
 // The device's settings after a factory reset.
@@ -127,5 +129,6 @@ void install_poi_handlers(DeviceModel& m);
 void install_top_speed_handlers(DeviceModel& m);
 void install_identity_write_handlers(DeviceModel& m);
 void install_service_handlers(DeviceModel& m);
+void install_track_handlers(DeviceModel& m);
 
 }  // namespace zr45::sim

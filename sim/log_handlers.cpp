@@ -3,6 +3,7 @@
 #include "sim/device_model.h"
 
 #include "log/sbp_file.h"
+#include "sim/random.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,16 +15,6 @@ namespace {
 
 constexpr double kMetresPerDegree = 111320.0;
 constexpr double kPi = 3.14159265358979323846;
-
-// A small fixed generator: the same ride on every run.
-struct Lcg {
-    uint32_t state = 12345;
-    double next()  // in [0, 1)
-    {
-        state = state * 1664525u + 1013904223u;
-        return double(state >> 8) / double(1u << 24);
-    }
-};
 
 bool in_range(int k, int first, int count) { return count > 0 && k >= first && k < first + count; }
 
@@ -150,7 +141,10 @@ void install_log_handlers(DeviceModel& m)
         uint32_t length = std::min<uint32_t>(get_u16le(p.data() + 5), kMaxPayload - 1);
         if (in_range(k, log.faults.wrong_first, log.faults.wrong_count))
             length = length > 1 ? length - 1 : length + 1;
-        d.reply(0x84, log.read(address, length));
+        // The same request reads the track area, which lies below the log.
+        std::vector<uint8_t> bytes = log.read(address, length);
+        d.state.tracks.copy_into(address, bytes);
+        d.reply(0x84, bytes);
     });
     m.on(0x4B, [](DeviceModel& d, const auto&) {
         SimLog& log = d.state.log;

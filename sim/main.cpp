@@ -36,5 +36,9 @@ int main(int argc, char** argv)
     std::signal(SIGTERM, on_signal);
     std::signal(SIGINT, on_signal);
     server.serve(stop_requested);
+    if (const std::string err = zr45::sim::finish_options(model); !err.empty()) {
+        std::fprintf(stderr, "%s\n", err.c_str());
+        return 1;
+    }
     return 0;
 }

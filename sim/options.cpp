@@ -1,5 +1,7 @@
 #include "sim/options.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -80,6 +82,25 @@ bool parse_top_speeds(const std::string& s, std::array<uint16_t, 20>& out)
     return true;
 }
 
+// "A,B,C,D": the points of the four tracks.
+bool parse_track_points(const std::string& s, std::array<int, 4>& points)
+{
+    std::array<int, 4> v{};
+    size_t from = 0;
+    for (size_t t = 0; t < v.size(); ++t) {
+        const size_t comma = s.find(',', from);
+        if ((comma == std::string::npos) != (t + 1 == v.size()))
+            return false;
+        long n = 0;
+        if (!parse_long(s.substr(from, comma == std::string::npos ? std::string::npos : comma - from), n) || n < 0)
+            return false;
+        v[t] = static_cast<int>(std::min(n, 100000L));
+        from = comma + 1;
+    }
+    points = v;
+    return true;
+}
+
 }  // namespace
 
 std::string usage_text()
@@ -112,7 +133,13 @@ std::string usage_text()
            "  --dump-log FILE      write the logged records, oldest first, to FILE at start\n"
            "  --poi N=LAT,LON      POI slot N (1-4) holds LAT,LON in degrees x 10^7, repeatable;\n"
            "                       slots not given are empty and leave a read unanswered\n"
-           "  --top-speeds V,...   the top-speed tables: 10 speeds, then 10 average speeds, in cm/s\n";
+           "  --top-speeds V,...   the top-speed tables: 10 speeds, then 10 average speeds, in cm/s\n"
+           "  --track-points A,B,C,D  points of the four generated tracks (default 412,268,535,0)\n"
+           "  --no-extended-buffer no extended write buffer: the probe 0x35 goes unanswered,\n"
+           "                       memory writes of over 48 bytes are not taken\n"
+           "  --lose-erase K[:N]   leave N sector erases from the K-th on unanswered\n"
+           "  --lose-write K[:N]   leave N memory writes from the K-th on unanswered\n"
+           "  --dump-tracks FILE   write the 64 KB track area to FILE at start and at the end\n";
 }
 
 std::string apply_options(const std::vector<std::string>& args, DeviceModel& m)
@@ -201,6 +228,15 @@ std::string apply_options(const std::vector<std::string>& args, DeviceModel& m)
         } else if (a == "--poi" && value(v) && parse_poi(v, m.state)) {
         } else if (a == "--dump-log" && value(v)) {
             dump_path = v;
+        } else if (a == "--track-points" && value(v) && parse_track_points(v, m.state.tracks.points)) {
+        } else if (a == "--no-extended-buffer") {
+            m.state.tracks.extended_buffer = false;
+        } else if (a == "--lose-erase" && value(v) &&
+                   parse_range(v, m.state.tracks.faults.lose_erase_first, m.state.tracks.faults.lose_erase_count)) {
+        } else if (a == "--lose-write" && value(v) &&
+                   parse_range(v, m.state.tracks.faults.lose_write_first, m.state.tracks.faults.lose_write_count)) {
+        } else if (a == "--dump-tracks" && value(v)) {
+            m.state.tracks.dump_path = v;
         } else {
             return "zr45sim: bad option: " + a;
         }
@@ -216,6 +252,15 @@ std::string apply_options(const std::vector<std::string>& args, DeviceModel& m)
         if (!ok)
             return "zr45sim: cannot write " + dump_path;
     }
+    // The track area as the device starts with it; again when it ends.
+    return finish_options(m);
+}
+
+std::string finish_options(DeviceModel& m)
+{
+    SimTracks& tracks = m.state.tracks;
+    if (!tracks.dump_path.empty() && !tracks.dump())
+        return "zr45sim: cannot write " + tracks.dump_path;
     return {};
 }
 

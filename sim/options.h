@@ -11,5 +11,8 @@ namespace zr45::sim {
 // options were understood.
 std::string apply_options(const std::vector<std::string>& args, DeviceModel& model);
 std::string usage_text();
+// What the options ask for when the simulator ends (the track area's dump);
+// an error text, empty when all went well.
+std::string finish_options(DeviceModel& model);
 
 }  // namespace zr45::sim

@@ -185,19 +185,6 @@ size_t count_of(const std::string& text, const std::string& what)
     return n;
 }
 
-// Sets PATH for one test.
-class ScopedPath {
-public:
-    explicit ScopedPath(const std::string& path) : old_(std::getenv("PATH") ? std::getenv("PATH") : "")
-    {
-        ::setenv("PATH", path.c_str(), 1);
-    }
-    ~ScopedPath() { ::setenv("PATH", old_.c_str(), 1); }
-
-private:
-    std::string old_;
-};
-
 // A conversion in a fresh working folder, on a session of its own with the
 // front end recorded.
 class ConvertTest : public ::testing::Test {

@@ -1,6 +1,7 @@
 // The log information, the download, the clears and the header request on
 // the in-process device.
 #include "fixture.h"
+#include "link/memory_read.h"
 #include "log/browser.h"
 #include "log/download.h"
 #include "log/sbp_file.h"
