@@ -2,6 +2,7 @@
 
 #include "app/form_binder.h"
 #include "app/widget_helpers.h"
+#include "content/top_speeds.h"
 #include "core/session.h"
 
 #include <QCheckBox>
@@ -29,8 +30,9 @@ LogPage::LogPage(QWidget* page, FormBinder& binder) : s_(binder.session())
                      [this, &binder] { binder.run([this] { CheckBox_sbp_headerClick(); }); });
     binder.operation_button(commands, "Button_downloadlog", "Download Log", {10, 50, 180, 36},
                             [this] { Button_downloadlogClick(); });
-    binder.operation_button(commands, "Button_clearlog", "Clear Log", {10, 92, 180, 36},
-                            [this] { Button_clearlogClick(); }, &FormState::Button_clearlog_enabled);
+    QPushButton* clear = binder.operation_button(commands, "Button_clearlog", "Clear Log", {10, 92, 180, 36},
+                                                 [this] { Button_clearlogClick(); }, &FormState::Button_clearlog_enabled);
+    binder.bind(nullptr, [clear](const FormState& f) { clear->setVisible(f.Button_clearlog_visible); });
 
     QGroupBox* conversion = group_at(page, "GroupBox5", "File Conversion", {216, 6, 250, 138});
     binder.bind_check(check_at(conversion, "CheckBox_Google_Earth_View", "Google Earth View(KML)", {10, 22, 230, 22}),
@@ -46,8 +48,10 @@ LogPage::LogPage(QWidget* page, FormBinder& binder) : s_(binder.session())
     binder.operation_button(conversion, "Load_SBP", "Read SBP file", {148, 92, 92, 36}, [this] { Load_SBPClick(); });
 
     QGroupBox* top = group_at(page, "GroupBox2", "Top 10 Speeds", {474, 6, 135, 138});
-    binder.unbuilt_button(top, "Button_TOP10_Read", "Download", {10, 30, 115, 36});
-    binder.unbuilt_button(top, "Button_TOP10_Clear", "Clear", {10, 80, 115, 36});
+    binder.operation_button(top, "Button_TOP10_Read", "Download", {10, 30, 115, 36},
+                            [this] { Button_TOP10_ReadClick(); });
+    binder.operation_button(top, "Button_TOP10_Clear", "Clear", {10, 80, 115, 36},
+                            [this] { Button_TOP10_ClearClick(); });
 
     QGroupBox* files = group_at(page, "GroupBox1", "File Selection", {216, 150, 393, 84});
     binder.bind_text(edit_at(files, "Edit_Filename", {10, 34, 290, 24}), &FormState::Edit_Filename);
@@ -72,5 +76,7 @@ void LogPage::Button_clearlogClick() { ask_and_clear_log(s_); }
 void LogPage::BitBtn_offline_convertClick() { convert_log(s_); }
 void LogPage::Load_SBPClick() { open_log_file(s_); }
 void LogPage::Button_BrowseClick() { choose_log_file(s_); }
+void LogPage::Button_TOP10_ReadClick() { read_top_speeds(s_); }
+void LogPage::Button_TOP10_ClearClick() { clear_top_speeds(s_); }
 
 }  // namespace zr45

@@ -24,6 +24,8 @@ public:
     void BitBtn_offline_convertClick();
     void Load_SBPClick();
     void Button_BrowseClick();
+    void Button_TOP10_ReadClick();
+    void Button_TOP10_ClearClick();
 
 private:
     Session& s_;

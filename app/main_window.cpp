@@ -1,13 +1,14 @@
 #include "app/main_window.h"
 
 #include "app/browse_page.h"
-#include "app/extra_controls.h"
+#include "app/device_page.h"
 #include "app/link_store.h"
 #include "app/log_page.h"
 #include "app/port_box.h"
 #include "app/port_list.h"
 #include "app/qt_front_end.h"
 #include "app/settings_page.h"
+#include "app/test_page.h"
 #include "app/udev_ports.h"
 #include "app/widget_helpers.h"
 #include "connection/connection.h"
@@ -77,7 +78,8 @@ TForm1::TForm1(SettingsStore& store, PortDiscovery discovery, QWidget* parent)
     settings_ = std::make_unique<SettingsPage>(settings_page, binder_);
     log_ = std::make_unique<LogPage>(add_page("TabSheet_logdata", "Log Data"), binder_);
     browse_ = std::make_unique<BrowsePage>(add_page("TabSheet_Browse", "Browse"), binder_);
-    extra_ = std::make_unique<ExtraControls>(add_page("TabBIT", "Test"), binder_);
+    test_ = std::make_unique<TestPage>(add_page("TabBIT", "Test"), binder_);
+    device_ = std::make_unique<DevicePage>(add_page("TabSheet_device", "Device"), binder_);
 
     memo_ = new QPlainTextEdit(panel_);
     memo_->setObjectName("Memo_MP");
@@ -85,8 +87,6 @@ TForm1::TForm1(SettingsStore& store, PortDiscovery discovery, QWidget* parent)
     memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memo_->setLineWrapMode(QPlainTextEdit::NoWrap);
     memo_->viewport()->installEventFilter(this);
-
-    extra_->build_beyond_visible_width(panel_, binder_);
 
     // The operations report here.
     front_end_ = std::make_unique<QtFrontEnd>(this, log_->gauge());
@@ -292,7 +292,10 @@ void TForm1::exit_sequence()
 void TForm1::toggle_extra_functions()
 {
     extra_functions_ = !extra_functions_;
-    extra_->show_service_controls(extra_functions_);
+    test_->show_service_controls(extra_functions_);
+    // The technician's pages come and go with the extra functions.
+    pages_->setTabVisible(kTestPage, extra_functions_);
+    pages_->setTabVisible(kDevicePage, extra_functions_);
 }
 
 void TForm1::showEvent(QShowEvent* event)
@@ -303,7 +306,8 @@ void TForm1::showEvent(QShowEvent* event)
     shown_once_ = true;
     for (int i = 0; i < 3; ++i)
         pages_->setTabVisible(i, true);
-    pages_->setTabVisible(3, false);
+    pages_->setTabVisible(kTestPage, false);
+    pages_->setTabVisible(kDevicePage, false);
     pages_->setCurrentIndex(0);
     connect_button_->setFocus();
     form_.caption = plain_caption();

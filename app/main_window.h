@@ -23,9 +23,10 @@ namespace zr45 {
 
 class BrowsePage;
 class DeviceMonitor;
-class ExtraControls;
+class DevicePage;
 class LogPage;
 class SettingsPage;
+class TestPage;
 class PortBox;
 class QtFrontEnd;
 class SettingsStore;
@@ -61,6 +62,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Tab positions of the technician's pages.
+    static constexpr int kTestPage = 3;
+    static constexpr int kDevicePage = 4;
+
     void build_connection_group(QWidget* panel);
     void start_device_monitor();
 
@@ -87,7 +92,8 @@ private:
     std::unique_ptr<SettingsPage> settings_;
     std::unique_ptr<LogPage> log_;
     std::unique_ptr<BrowsePage> browse_;
-    std::unique_ptr<ExtraControls> extra_;
+    std::unique_ptr<TestPage> test_;
+    std::unique_ptr<DevicePage> device_;
 
     QWidget* panel_ = nullptr;
     PortBox* port_box_ = nullptr;

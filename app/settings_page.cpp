@@ -3,6 +3,7 @@
 #include "app/form_binder.h"
 #include "app/widget_helpers.h"
 #include "content/settings.h"
+#include "content/identity_write.h"
 #include "core/session.h"
 
 #include <QComboBox>
@@ -34,7 +35,8 @@ SettingsPage::SettingsPage(QWidget* page, FormBinder& binder) : s_(binder.sessio
     QLineEdit* name = edit_at(user, "Edit_username", {10, 28, 150, 24});
     name->setToolTip("CHAR(15)");
     binder.bind_text(name, &FormState::Edit_username);
-    binder.unbuilt_button(user, "Button_update_username_bin", "Update", {168, 26, 72, 28});
+    binder.operation_button(user, "Button_update_username_bin", "Update", {168, 26, 72, 28},
+                            [this] { Button_update_username_binClick(); });
 
     QGroupBox* options = group_at(page, "GroupBox_options", "Options", {266, 6, 343, 272});
     const auto& boxes = option_boxes();
@@ -63,5 +65,6 @@ SettingsPage::SettingsPage(QWidget* page, FormBinder& binder) : s_(binder.sessio
 void SettingsPage::Button_Set_languageClick() { write_settings(s_); }
 void SettingsPage::Button_Read_ConfigClick() { read_settings(s_); }
 void SettingsPage::Button_Factory_ResetClick() { factory_reset(s_); }
+void SettingsPage::Button_update_username_binClick() { write_user_name(s_); }
 
 }  // namespace zr45

@@ -16,6 +16,7 @@ public:
     void Button_Set_languageClick();
     void Button_Read_ConfigClick();
     void Button_Factory_ResetClick();
+    void Button_update_username_binClick();
 
 private:
     Session& s_;

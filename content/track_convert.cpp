@@ -16,8 +16,7 @@ constexpr const char* kTrackKmlFormat = "kml,lines=1,points=0,line_width=4,line_
 
 std::string& point_count_edit(FormState& f, int track)
 {
-    std::string* edits[kTrackCount] = {&f.Edit_trk1, &f.Edit_trk2, &f.Edit_trk3, &f.Edit_trk4};
-    return *edits[track];
+    return f.*track_controls[static_cast<size_t>(track)].points;
 }
 
 // GPSBabel reads the NMEA file as tracks and writes `format` to `output`;

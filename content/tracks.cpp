@@ -19,8 +19,7 @@ namespace {
 
 bool track_checked(const FormState& f, int track)
 {
-    const bool boxes[kTrackCount] = {f.CheckBox_track1, f.CheckBox_track2, f.CheckBox_track3, f.CheckBox_track4};
-    return boxes[track];
+    return f.*track_controls[static_cast<size_t>(track)].check;
 }
 
 enum class Fetch { Done, NoAnswer, WrongLength, WriteFailed };

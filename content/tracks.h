@@ -5,11 +5,29 @@
 // image's conversion into per-track NMEA, GPX and KML files. The operations
 // read the track panel's boxes from the form state and report through the
 // session; each returns 0 when it was done and 1 when it failed.
+#include "content/track_image.h"
+#include "core/form_state.h"
+
+#include <array>
 #include <cstdint>
+#include <string>
 
 namespace zr45 {
 
 class Session;
+
+// The track panel's controls of each track: its check box and the box of its
+// point count.
+struct TrackControls {
+    bool FormState::*check;
+    std::string FormState::*points;
+};
+inline constexpr std::array<TrackControls, kTrackCount> track_controls = {{
+    {&FormState::CheckBox_track1, &FormState::Edit_trk1},
+    {&FormState::CheckBox_track2, &FormState::Edit_trk2},
+    {&FormState::CheckBox_track3, &FormState::Edit_trk3},
+    {&FormState::CheckBox_track4, &FormState::Edit_trk4},
+}};
 
 // Memory reads of the download, and their wait count.
 constexpr uint16_t kTrackReadBlock = 4096;

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -175,9 +176,9 @@ private slots:
         QCOMPARE(w.windowTitle(), QString("ZR45 UTIL V1.1B1021B"));
         QCOMPARE(w.size(), QSize(645, 608));
         auto* pages = child<QTabWidget>("PageControl");
-        QCOMPARE(pages->count(), 4);
-        const char* captions[] = {"Settings", "Log Data", "Browse", "Test"};
-        for (int i = 0; i < 4; ++i) {
+        QCOMPARE(pages->count(), 5);
+        const char* captions[] = {"Settings", "Log Data", "Browse", "Test", "Device"};
+        for (int i = 0; i < 5; ++i) {
             QCOMPARE(pages->tabText(i), QString(captions[i]));
             QCOMPARE(pages->isTabVisible(i), i < 3);
         }
@@ -207,10 +208,10 @@ private slots:
         QVERIFY(child<QLabel>("ImageGRAY")->isVisibleTo(child<QWidget>("TabBIT")));
         QVERIFY(!child<QLabel>("ImageGREEN")->isVisibleTo(child<QWidget>("TabBIT")));
         QVERIFY(!child<QLabel>("ImageGREEN")->pixmap().isNull());
-        for (const char* unbuilt : {"Button_update_username_bin", "BitBtn_Test"}) {
-            QVERIFY(!child<QPushButton>(unbuilt)->isEnabled());
-            QVERIFY(child<QPushButton>(unbuilt)->toolTip().contains("not built"));
-        }
+        QVERIFY(!child<QPushButton>("BitBtn_Test")->isEnabled());
+        QVERIFY(child<QPushButton>("BitBtn_Test")->toolTip().contains("not built"));
+        QVERIFY(child<QPushButton>("Button_update_username_bin")->isEnabled());
+        QVERIFY(!child<QPushButton>("Button_Power_Off")->isEnabled());  // the not-connected look
 
         // The first tick rescans even though nothing changed, and keeps the port.
         QTRY_VERIFY_WITH_TIMEOUT(memo_has("Device changed, com ports rescaned!!!"), 5000);
@@ -363,13 +364,19 @@ private slots:
         auto* reboot = child<QPushButton>("Button_Reboot");
         auto* page = child<QWidget>("TabBIT");
         QVERIFY(!reboot->isVisibleTo(page));
+        auto* pages = child<QTabWidget>("PageControl");
         QTest::mouseDClick(logo, Qt::LeftButton);
         QVERIFY(w.extra_functions());
         QVERIFY(reboot->isVisibleTo(page));
         QVERIFY(child<QPushButton>("Button_GPS_ColdStart")->isVisibleTo(page));
+        QVERIFY(pages->isTabVisible(3) && pages->isTabVisible(4));
+        pages->setCurrentIndex(4);
+        QVERIFY(child<QGroupBox>("GroupBox_WPT")->isVisible());
         QTest::mouseDClick(logo, Qt::LeftButton);
         QVERIFY(!w.extra_functions());
         QVERIFY(!reboot->isVisibleTo(page));
+        QVERIFY(!pages->isTabVisible(3) && !pages->isTabVisible(4));
+        QVERIFY(pages->currentIndex() < 3);
     }
 
     void f1TogglesTheGreenBackground()
@@ -524,6 +531,78 @@ private slots:
         QCOMPARE(session().device.sbp_header.bytes,
                  build_sbp_header(session().device.identity, session().device.settings).bytes);
         QVERIFY(session().device.sbp_header.bytes != SbpHeader{}.bytes);
+    }
+
+    void technicianPagesWorkAgainstTheSimulator()
+    {
+        e2e::Simulator sim;
+        QTemporaryDir work;
+        const QString old_dir = QDir::currentPath();
+        QDir::setCurrent(work.path());
+        start_window();
+        connect_to(sim.port());
+        QVERIFY(memo_has("Device connected "));
+        QTest::mouseDClick(child<QLabel>("Image2"), Qt::LeftButton);
+        auto* pages = child<QTabWidget>("PageControl");
+
+        // The user name, blanks and all, from the "Settings" page.
+        child<QLineEdit>("Edit_username")->setText(" Rider 1 ");
+        click("Button_update_username_bin");
+        QVERIFY2(memo_has("Username updated successfully."), memo_lines().back().c_str());
+        QCOMPARE(child<QLineEdit>("Edit_username")->text(), QString("Rider1"));
+        QVERIFY2(window_->windowTitle().endsWith("::Rider1)"), qPrintable(window_->windowTitle()));
+
+        // Top speeds from the "Log Data" page.
+        pages->setCurrentIndex(1);
+        click("Button_TOP10_Read");
+        QVERIFY(memo_has("===TOP 10 MAX AVG SPEED==="));
+        QVERIFY(memo_has("History Speed saved to ZR45.SPD"));
+        QVERIFY(QFileInfo::exists(work.filePath("ZR45.SPD")));
+
+        // A point of interest up and down again from the "Device" page.
+        pages->setCurrentIndex(4);
+        for (const char* other : {"CheckBox_POI2", "CheckBox_POI3", "CheckBox_POI4"})
+            child<QCheckBox>(other)->setChecked(false);
+        child<QLineEdit>("Edit_POI1")->setText("12.3456789,-98.7654321");
+        click("Button_POI_upload");
+        QVERIFY2(memo_has("POI#1(12.3456789,-98.7654321) uploaded successfully."), memo_lines().back().c_str());
+        child<QLineEdit>("Edit_POI1")->clear();
+        click("Button_POI_download");
+        QCOMPARE(child<QLineEdit>("Edit_POI1")->text(), QString("12.3456789,-98.7654321"));
+        // The tracks from the same page: downloaded, converted, their point counts shown.
+        click("TRK_Download");
+        QVERIFY2(memo_has("TRK data downloaded to ZR45_TRK_64KB.bin"), memo_lines().back().c_str());
+        QCOMPARE(child<QLineEdit>("Edit_trk1")->text(), QString("412"));
+        QCOMPARE(child<QLineEdit>("Edit_trk4")->text(), QString("0"));
+        QCOMPARE(QFileInfo(work.filePath("ZR45_TRK_64KB.bin")).size(), 65536);
+        QVERIFY(window_->grab().save(ZR45_BUILD_DIR "/zr45util-device.png"));
+
+        // A service command from the "Test" page.
+        pages->setCurrentIndex(3);
+        click("Button_GPSPWRON");
+        QCOMPARE(memo_lines().back(), std::string("GPS PWR On..."));
+        QVERIFY(window_->grab().save(ZR45_BUILD_DIR "/zr45util-test.png"));
+
+        // Two double clicks on "Common Commands" hide "Power Off" and "Clear Log".
+        pages->setCurrentIndex(4);
+        auto* commands = child<QGroupBox>("Common_Command");
+        auto* power_off = child<QPushButton>("Button_Power_Off");
+        QVERIFY(power_off->isVisible() && power_off->isEnabled());
+        QTest::mouseDClick(commands, Qt::LeftButton, {}, {5, 5});
+        QVERIFY(power_off->isVisible());
+        QTest::mouseDClick(commands, Qt::LeftButton, {}, {5, 5});
+        QVERIFY(!power_off->isVisible());
+        QVERIFY(!child<QPushButton>("Button_clearlog")->isVisibleTo(child<QWidget>("TabSheet_logdata")));
+        QTest::mouseDClick(commands, Qt::LeftButton, {}, {5, 5});
+
+        // Power off ends the connection: the not-connected look.
+        click("Button_Power_Off");
+        QCOMPARE(memo_lines().back(), std::string("Remove USB Cable now."));
+        QCOMPARE(child<QPushButton>("BitBtn_connect")->text(), QString("Connect"));
+        QVERIFY(child<QComboBox>("ComboBox_COM")->isEnabled());
+        QVERIFY(!power_off->isEnabled());
+        QVERIFY(!session().device.connected);
+        QDir::setCurrent(old_dir);
     }
 
     void dropDownAfterADeviceChangeTakesTheFirstPort()
