@@ -2,7 +2,9 @@
 
 #include "content/poi.h"
 
-#include <cinttypes>
+#include "core/number_text.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -14,41 +16,74 @@ const char* const kHeadings[kBrowserColumns] = {"SBP-W2", "HDOP", "SVID#", "Msec
                                                 "SVID List", "Lat", "Lon", "Alt", "SOG",
                                                 "COG", "Climb Rate", "EE_VEL", "EE_CR", "===RMC==="};
 
-template <typename... Args>
-std::string cell_text(const char* fmt, Args... args)
+const char kHexDigits[] = "0123456789abcdef";
+
+char* put_text(char* p, const char* text)
 {
-    char buf[48];
-    const int n = std::snprintf(buf, sizeof buf, fmt, args...);
-    return std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
+    while (*text)
+        *p++ = *text++;
+    return p;
+}
+
+// "%04d-%02d-%02d %02d:%02d:%02d" of the record's time; a second of 60 or
+// more marks a record without a valid fix time.
+char* put_record_time(char* p, uint32_t utc)
+{
+    const SbpTime t = decode_sbp_time(utc).time;
+    if (t.second >= 60)
+        return put_text(p, "2008-01-01 00:00:00");
+    p = put_zero_padded(p, 2000u + t.year, 4);
+    *p++ = '-';
+    p = put_zero_padded(p, t.month, 2);
+    *p++ = '-';
+    p = put_zero_padded(p, t.day, 2);
+    *p++ = ' ';
+    p = put_zero_padded(p, t.hour, 2);
+    *p++ = ':';
+    p = put_zero_padded(p, t.minute, 2);
+    *p++ = ':';
+    return put_zero_padded(p, t.second, 2);
 }
 
 }  // namespace
 
-std::string record_cell(const SbpRecord& r, size_t row_number, int column)
+char* put_record_cell(char* p, const SbpRecord& r, size_t row_number, int column)
 {
     switch (column) {
-    case 0: return std::to_string(row_number);
-    case 1: return cell_text("%2d.%0d", r.hdop / 5, (r.hdop % 5) * 2);
-    case 2: return std::to_string(r.svid_count);
-    case 3: return std::to_string(r.msec);
-    case 4: {
-        const SbpTime t = decode_sbp_time(r.utc).time;
-        // A second of 60 or more marks a record without a valid fix time.
-        if (t.second >= 60)
-            return "2008-01-01 00:00:00";
-        return cell_text("%04d-%02d-%02d %02d:%02d:%02d", 2000 + t.year, t.month, t.day, t.hour, t.minute, t.second);
+    case 0: return put_int(p, static_cast<int64_t>(row_number));
+    case 1:  // "%2d.%0d"
+        p = put_space_padded(p, r.hdop / 5, 2);
+        *p++ = '.';
+        return put_int(p, (r.hdop % 5) * 2);
+    case 2: return put_int(p, r.svid_count);
+    case 3: return put_int(p, r.msec);
+    case 4: return put_record_time(p, r.utc);
+    case 5:  // "%08xh"
+        for (int shift = 28; shift >= 0; shift -= 4)
+            *p++ = kHexDigits[(r.svid_list >> shift) & 0xF];
+        *p++ = 'h';
+        return p;
+    case 6: return put_int(p, r.lat);
+    case 7: return put_int(p, r.lon);
+    case 8: return put_int(p, r.alt);
+    case 9:  // "%3d cm/s"
+        p = put_space_padded(p, r.sog, 3);
+        return put_text(p, " cm/s");
+    case 10:  // "%d.%02d"
+        p = put_int(p, r.cog / 100);
+        *p++ = '.';
+        return put_zero_padded(p, static_cast<uint32_t>(r.cog % 100), 2);
+    case 11: return put_int(p, r.climb_rate);
+    case 12: return put_int(p, r.ee_vel);
+    case 13: return put_int(p, r.ee_cr);
+    default: return p;
     }
-    case 5: return cell_text("%08" PRIx32 "h", r.svid_list);
-    case 6: return std::to_string(r.lat);
-    case 7: return std::to_string(r.lon);
-    case 8: return std::to_string(r.alt);
-    case 9: return cell_text("%3d cm/s", r.sog);
-    case 10: return cell_text("%d.%02d", r.cog / 100, r.cog % 100);
-    case 11: return std::to_string(r.climb_rate);
-    case 12: return std::to_string(r.ee_vel);
-    case 13: return std::to_string(r.ee_cr);
-    default: return {};
-    }
+}
+
+std::string record_cell(const SbpRecord& r, size_t row_number, int column)
+{
+    char buf[kRecordCellMax];
+    return std::string(buf, put_record_cell(buf, r, row_number, column));
 }
 
 std::string csv_line(const std::vector<std::string>& cells)
@@ -73,12 +108,23 @@ std::string heading_csv_row()
     return csv_line(std::vector<std::string>(std::begin(kHeadings), std::end(kHeadings)));
 }
 
+char* put_record_csv_row(char* p, const SbpRecord& r, size_t row_number)
+{
+    // No cell of a record holds a double quote, so none needs doubling.
+    for (int c = 0; c < kBrowserColumns; ++c) {
+        if (c)
+            *p++ = ',';
+        *p++ = '"';
+        p = put_record_cell(p, r, row_number, c);
+        *p++ = '"';
+    }
+    return p;
+}
+
 std::string record_csv_row(const SbpRecord& r, size_t row_number)
 {
-    std::vector<std::string> cells(kBrowserColumns);
-    for (int c = 0; c < kBrowserColumns; ++c)
-        cells[static_cast<size_t>(c)] = record_cell(r, row_number, c);
-    return csv_line(cells);
+    char buf[kRecordCsvRowMax];
+    return std::string(buf, put_record_csv_row(buf, r, row_number));
 }
 
 std::string map_link_for(int32_t lat, int32_t lon, const std::string& host)
@@ -132,23 +178,29 @@ bool BrowserModel::write_csv(const std::string& path) const
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "wb"), std::fclose);
     if (!f)
         return false;
-    const std::vector<std::string> empty_row(static_cast<size_t>(columns_));
-    const std::string empty_line = csv_line(empty_row);
+    std::vector<std::string> headings(static_cast<size_t>(columns_));
+    for (int c = 0; c < columns_; ++c)
+        headings[static_cast<size_t>(c)] = cell(0, c);
+    const std::string heading_line = csv_line(headings);
+    const std::string empty_line = csv_line(std::vector<std::string>(static_cast<size_t>(columns_)));
+    // Written in large blocks; a block always has room for one more row.
+    std::vector<char> block(kCsvBlockBytes);
+    char* p = block.data();
     bool ok = true;
     for (size_t row = 0; row < rows_ && ok; ++row) {
-        std::string line;
-        if (row == 0) {
-            std::vector<std::string> cells(static_cast<size_t>(columns_));
-            for (int c = 0; c < columns_; ++c)
-                cells[static_cast<size_t>(c)] = cell(0, c);
-            line = csv_line(cells);
-        } else if (const SbpRecord* r = record_at(row)) {
-            line = record_csv_row(*r, row);
-        } else {
-            line = empty_line;
+        if (row == 0)
+            p = std::copy(heading_line.begin(), heading_line.end(), p);
+        else if (const SbpRecord* r = record_at(row))
+            p = put_record_csv_row(p, *r, row);
+        else
+            p = std::copy(empty_line.begin(), empty_line.end(), p);
+        *p++ = '\r';
+        *p++ = '\n';
+        const size_t used = static_cast<size_t>(p - block.data());
+        if (used + kRecordCsvRowMax + 2 > block.size() || row + 1 == rows_) {
+            ok = std::fwrite(block.data(), 1, used, f.get()) == used;
+            p = block.data();
         }
-        line += "\r\n";
-        ok = std::fwrite(line.data(), 1, line.size(), f.get()) == line.size();
     }
     return std::fclose(f.release()) == 0 && ok;
 }

@@ -16,7 +16,10 @@ constexpr int kInitialBrowserColumns = 14; // before the first load
 constexpr int kLatColumn = 6;
 constexpr int kLonColumn = 7;
 
-// The text of one cell of a record row; row_number counts from 1.
+// The text of one cell of a record row; row_number counts from 1. The writer
+// puts it at p (room for kRecordCellMax) and returns the position after it.
+constexpr size_t kRecordCellMax = 32;
+char* put_record_cell(char* p, const SbpRecord& r, size_t row_number, int column);
 std::string record_cell(const SbpRecord& r, size_t row_number, int column);
 // One CSV line (no line end): each cell in double quotes, inner quotes doubled,
 // separated by commas.
@@ -25,6 +28,11 @@ std::string csv_line(const std::vector<std::string>& cells);
 // export writes them.
 std::string heading_csv_row();
 std::string record_csv_row(const SbpRecord& r, size_t row_number);
+// The same written at p (room for kRecordCsvRowMax); returns the position after it.
+constexpr size_t kRecordCsvRowMax = kBrowserColumns * (kRecordCellMax + 3);
+char* put_record_csv_row(char* p, const SbpRecord& r, size_t row_number);
+// The size of the blocks a CSV file is written in.
+constexpr size_t kCsvBlockBytes = size_t{1} << 20;
 
 // The web map's address for a position in 1e-7 degrees: host, then
 // "/maps?q=LAT,LON&spn=0.05636,0.011996&t=k  " with seven-digit fractions.

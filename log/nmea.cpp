@@ -1,9 +1,10 @@
 #include "log/nmea.h"
 
-#include <algorithm>
+#include "core/number_text.h"
+
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace zr45 {
 
@@ -11,16 +12,42 @@ namespace {
 
 const char kHex[] = "0123456789ABCDEF";
 
-// The longest sentence text before its checksum; with the checksum an NMEA
-// sentence is at most 90 characters, so a record's pair fits its 180 bytes.
-constexpr size_t kSentenceTextMax = kNmeaBytesPerRecord / 2 - 5;
-
-// Closes the sentence that snprintf wrote at out (its '$' first) with its
-// checksum; returns its whole length.
-size_t finish_sentence(char* out, int printed)
+// Closes the sentence from start (its '$') to p with its checksum; returns
+// the position after it. The widest fields of a record give sentences of at
+// most 78 characters, so a record's pair fits its kNmeaBytesPerRecord.
+char* finish_sentence(char* start, char* p)
 {
-    const size_t text = std::min(static_cast<size_t>(printed), kSentenceTextMax - 1);
-    return 1 + append_nmea_checksum(out + 1, text - 1);
+    return start + 1 + append_nmea_checksum(start + 1, static_cast<size_t>(p - start - 1));
+}
+
+char* put_text(char* p, const char* text)
+{
+    const size_t n = std::strlen(text);
+    std::memcpy(p, text, n);
+    return p + n;
+}
+
+// "ddmm.mmmm,N," with digits whole digits of degrees.
+char* put_coordinate(char* p, const NmeaCoordinate& c, int digits, char positive, char negative)
+{
+    p = put_zero_padded(p, static_cast<uint32_t>(c.whole), digits);
+    p = put_text(p, c.minutes);
+    *p++ = ',';
+    *p++ = c.positive ? positive : negative;
+    *p++ = ',';
+    return p;
+}
+
+// "hhmmss.sss,"
+char* put_time(char* p, const SbpTime& t, int ms)
+{
+    p = put_zero_padded(p, static_cast<uint32_t>(t.hour), 2);
+    p = put_zero_padded(p, static_cast<uint32_t>(t.minute), 2);
+    p = put_zero_padded(p, static_cast<uint32_t>(t.second), 2);
+    *p++ = '.';
+    p = put_zero_padded(p, static_cast<uint32_t>(ms), 3);
+    *p++ = ',';
+    return p;
 }
 
 }  // namespace
@@ -31,7 +58,7 @@ NmeaCoordinate nmea_coordinate(int32_t e7)
     const double value = degrees(e7);
     const int d = static_cast<int>(value);  // toward zero: -0.5 keeps 0 whole degrees and its S
     const double minutes = static_cast<double>(std::fabs(static_cast<long double>(value) - d) * 60.0L);
-    std::snprintf(c.minutes, sizeof c.minutes, "%07.4f", minutes);
+    *put_fixed(c.minutes, minutes, 4, 7, '0') = '\0';
     c.whole = std::abs(d);
     c.positive = value >= 0;
     return c;
@@ -58,6 +85,12 @@ void append_nmea_checksum(std::string& text)
     append_nmea_checksum(text.data(), length);
 }
 
+char* put_nmea_metres(char* p, int32_t alt)
+{
+    p = put_int(p, alt / 100);
+    return put_text(p, ".00");
+}
+
 size_t write_nmea_block(const SbpRecord* records, size_t count, char* out)
 {
     char* p = out;
@@ -67,17 +100,42 @@ size_t write_nmea_block(const SbpRecord* records, size_t count, char* out)
         const int ms = r.msec % 1000;
         const NmeaCoordinate lat = nmea_coordinate(r.lat);
         const NmeaCoordinate lon = nmea_coordinate(r.lon);
-        const std::string metres = nmea_metres_text(r.alt);
 
-        int n = std::snprintf(p, kSentenceTextMax, "$GPGGA,%02d%02d%02d.%03d,%02d%s,%c,%03d%s,%c,1,%02d,%d.%0d,%s,M,,,,", t.hour, t.minute,
-                      t.second, ms, lat.whole, lat.minutes, lat.positive ? 'N' : 'S', lon.whole, lon.minutes,
-                      lon.positive ? 'E' : 'W', r.svid_count, r.hdop / 5, (r.hdop % 5) * 2, metres.c_str());
-        p += finish_sentence(p, n);
-        n = std::snprintf(p, kSentenceTextMax, "$GPRMC,%02d%02d%02d.%03d,%c,%02d%s,%c,%03d%s,%c,%.2Lf,%d.%02d,%02d%02d%02d,,", t.hour,
-                      t.minute, t.second, ms, 'A', lat.whole, lat.minutes, lat.positive ? 'N' : 'S', lon.whole,
-                      lon.minutes, lon.positive ? 'E' : 'W', knots(r.sog), r.cog / 100, r.cog % 100, t.day,
-                      t.month, t.year % 100);
-        p += finish_sentence(p, n);
+        // $GPGGA,hhmmss.sss,ddmm.mmmm,N,dddmm.mmmm,E,1,nn,h.h,m.00,M,,,,
+        char* start = p;
+        p = put_text(p, "$GPGGA,");
+        p = put_time(p, t, ms);
+        p = put_coordinate(p, lat, 2, 'N', 'S');
+        p = put_coordinate(p, lon, 3, 'E', 'W');
+        p = put_text(p, "1,");
+        p = put_zero_padded(p, r.svid_count, 2);
+        *p++ = ',';
+        p = put_int(p, r.hdop / 5);
+        *p++ = '.';
+        p = put_int(p, (r.hdop % 5) * 2);
+        *p++ = ',';
+        p = put_nmea_metres(p, r.alt);
+        p = put_text(p, ",M,,,,");
+        p = finish_sentence(start, p);
+
+        // $GPRMC,hhmmss.sss,A,ddmm.mmmm,N,dddmm.mmmm,E,k.kk,c.cc,ddmmyy,,
+        start = p;
+        p = put_text(p, "$GPRMC,");
+        p = put_time(p, t, ms);
+        p = put_text(p, "A,");
+        p = put_coordinate(p, lat, 2, 'N', 'S');
+        p = put_coordinate(p, lon, 3, 'E', 'W');
+        p = put_fixed(p, knots(r.sog), 2);
+        *p++ = ',';
+        p = put_int(p, r.cog / 100);
+        *p++ = '.';
+        p = put_zero_padded(p, static_cast<uint32_t>(r.cog % 100), 2);
+        *p++ = ',';
+        p = put_zero_padded(p, static_cast<uint32_t>(t.day), 2);
+        p = put_zero_padded(p, static_cast<uint32_t>(t.month), 2);
+        p = put_zero_padded(p, static_cast<uint32_t>(t.year % 100), 2);
+        p = put_text(p, ",,");
+        p = finish_sentence(start, p);
     }
     return static_cast<size_t>(p - out);
 }

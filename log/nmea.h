@@ -23,6 +23,10 @@ struct NmeaCoordinate {
 };
 NmeaCoordinate nmea_coordinate(int32_t e7);
 
+// The altitude field of GGA, "%d.00" of whole metres of alt in cm (truncated
+// toward zero), written at p; returns the position after it.
+char* put_nmea_metres(char* p, int32_t alt);
+
 // Appends "*%02X\r\n" to the sentence of `length` characters at `text`: the
 // characters after its '$'. The value is the XOR of those characters. `text`
 // needs room for 5 more characters; returns the new length.

@@ -1,7 +1,7 @@
 #include "log/plt.h"
 
-#include <algorithm>
-#include <cstdio>
+#include "core/number_text.h"
+
 #include <cstring>
 
 namespace zr45 {
@@ -63,11 +63,34 @@ size_t write_plt_block(const SbpRecord* records, size_t count, char* out, bool f
         // its own, like one whose fields are out of range.
         if (decoded.status != 0 || !is_calendar_date(t.year, t.month, t.day))
             continue;
-        const int code = (r.ee_vel & kSegmentStartBit) ? 1 : 0;
-        const int n = std::snprintf(p, kPltBytesPerRecord, "%10.6f,%10.6f,%2d,%8d, %15.7f, %02d-%s-%02d, %02d:%02d:%02d\r\n",
-                                    degrees(r.lat), degrees(r.lon), code, feet(r.alt), plt_date_value(t), t.day,
-                                    kMonthNames[t.month - 1], 2000 + t.year, t.hour, t.minute, t.second);
-        p += std::min(static_cast<size_t>(n), kPltBytesPerRecord - 1);
+        // "%10.6f,%10.6f,%2d,%8d, %15.7f, %02d-%s-%02d, %02d:%02d:%02d\r\n"
+        p = put_fixed(p, degrees(r.lat), 6, 10);
+        *p++ = ',';
+        p = put_fixed(p, degrees(r.lon), 6, 10);
+        *p++ = ',';
+        p = put_space_padded(p, (r.ee_vel & kSegmentStartBit) ? 1 : 0, 2);
+        *p++ = ',';
+        p = put_space_padded(p, feet(r.alt), 8);
+        *p++ = ',';
+        *p++ = ' ';
+        p = put_fixed(p, plt_date_value(t), 7, 15);
+        *p++ = ',';
+        *p++ = ' ';
+        p = put_zero_padded(p, t.day, 2);
+        *p++ = '-';
+        std::memcpy(p, kMonthNames[t.month - 1], 3);
+        p += 3;
+        *p++ = '-';
+        p = put_zero_padded(p, 2000u + t.year, 2);
+        *p++ = ',';
+        *p++ = ' ';
+        p = put_zero_padded(p, t.hour, 2);
+        *p++ = ':';
+        p = put_zero_padded(p, t.minute, 2);
+        *p++ = ':';
+        p = put_zero_padded(p, t.second, 2);
+        *p++ = '\r';
+        *p++ = '\n';
     }
     return static_cast<size_t>(p - out);
 }

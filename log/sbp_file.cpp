@@ -159,6 +159,5 @@ long double knots(uint16_t sog) { return static_cast<long double>(sog) * 36 * (1
 
 int32_t feet(int32_t alt) { return static_cast<int32_t>(static_cast<double>(alt) * 0.03280839 + 0.5); }
 
-std::string nmea_metres_text(int32_t alt) { return format("%d.00", alt / 100); }
 
 }  // namespace zr45

@@ -101,6 +101,5 @@ LogFileData read_log_file(const std::string& path);
 double degrees(int32_t e7);            // 1e-7 degree -> degrees, computed in extended precision
 long double knots(uint16_t sog);       // cm/s -> knots
 int32_t feet(int32_t alt);             // cm -> feet: alt * 0.03280839 + 0.5, truncated toward zero
-std::string nmea_metres_text(int32_t alt);  // cm -> "%d.00" of whole metres, truncated toward zero
 
 }  // namespace zr45

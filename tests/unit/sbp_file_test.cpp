@@ -1,6 +1,7 @@
 // The log file: record decoding, packed date-times, the header, the record
 // area and the whole-file reader.
 #include "fixture.h"
+#include "log/nmea.h"
 #include "log/sbp_file.h"
 
 #include <gtest/gtest.h>
@@ -225,6 +226,13 @@ TEST_F(ReadLogFile, StopsAtEightMebibytes)
     const LogFileData d = read_log_file(write("big.sbp", kLogFileLimit + 1000));
     EXPECT_EQ(d.status, 0);
     EXPECT_EQ(d.bytes.size(), kLogFileLimit);
+}
+
+// GGA's altitude field of alt (cm).
+std::string nmea_metres_text(int32_t alt)
+{
+    char buf[24];
+    return std::string(buf, put_nmea_metres(buf, alt));
 }
 
 TEST(RecordUnits, DegreesKnotsFeetAndMetres)
