@@ -20,15 +20,12 @@ std::string& point_count_edit(FormState& f, int track)
 }
 
 // GPSBabel reads the NMEA file as tracks and writes `format` to `output`;
-// true when the file was made (and its line appended).
-bool make_track_file(Session& s, const std::string& nmea, const char* format, const std::string& output)
+// the output made gets its line.
+GpsbabelRun track_run(const std::string& nmea, const char* format, const std::string& output)
 {
-    const bool made = run_gpsbabel(s, {"-t", "-i", "nmea", "-f", file_argument(nmea), "-o", format, "-F",
-                                       file_argument(output)},
-                                   output);
-    if (made)
-        s.log_line("--> " + output + " created ");
-    return made;
+    return {{"-t", "-i", "nmea", "-f", file_argument(nmea), "-o", format, "-F", file_argument(output)},
+            output,
+            "--> " + output + " created "};
 }
 
 // The files of one track; false when one of them was not made.
@@ -45,13 +42,10 @@ bool convert_track(Session& s, const TrackImage& image, int track, const std::st
     if (points.empty())
         return true;  // the empty file is kept; there is nothing to convert
     s.log_line("--> " + nmea + " created.");
-    bool made = make_track_file(s, nmea, "gpx", nmea + ".gpx");
+    const std::string gpx = nmea + ".gpx";
     const std::string kml = nmea + ".kml";
-    if (make_track_file(s, nmea, kTrackKmlFormat, kml))
-        made = write_kml_name(s, kml, track_display_name(s.device.identity, track)) && made;
-    else
-        made = false;
-    return made;
+    const std::vector<bool> made = run_gpsbabel(s, {track_run(nmea, "gpx", gpx), track_run(nmea, kTrackKmlFormat, kml)});
+    return made[0] && made[1] && write_kml_name(s, kml, track_display_name(s.device.identity, track));
 }
 
 }  // namespace

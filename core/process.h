@@ -51,4 +51,13 @@ struct ProcessOptions {
 ProcessResult run_program_and_wait(const std::string& program, const std::vector<std::string>& args,
                                    const ProcessOptions& options);
 
+struct ProgramRun {
+    std::string program;
+    std::vector<std::string> args;
+};
+// Starts every run at once and waits for all of them together: the wait is
+// that of the slowest. The bound and a stop from while_waiting apply to all
+// the runs still going. The results are in the order of the runs.
+std::vector<ProcessResult> run_programs_and_wait(const std::vector<ProgramRun>& runs, const ProcessOptions& options);
+
 }  // namespace zr45

@@ -73,25 +73,31 @@ std::string ProcessResult::describe() const
     return text;
 }
 
-ProcessResult run_program_and_wait(const std::string& program, const std::vector<std::string>& args,
-                                   const ProcessOptions& options)
-{
-    ProcessResult result;
-    result.bound = options.bound;
+namespace {
 
+// One started program while it is waited for.
+struct Running {
+    pid_t pid = -1;
+    int error_fd = -1;  // its standard error, while open
+    bool done = false;
+};
+
+// Starts one run; on failure the result says why and nothing runs.
+Running start(const ProgramRun& run, const ProcessOptions& options, ProcessResult& result)
+{
+    Running r;
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args)
+    argv.push_back(const_cast<char*>(run.program.c_str()));
+    for (const std::string& a : run.args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
     int err_pipe[2] = {-1, -1};
-    if (options.capture_error_output) {
-        if (::pipe2(err_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-            result.outcome = ProcessResult::Outcome::StartFailed;
-            result.error = errno;
-            return result;
-        }
+    if (options.capture_error_output && ::pipe2(err_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        result.outcome = ProcessResult::Outcome::StartFailed;
+        result.error = errno;
+        r.done = true;
+        return r;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -101,9 +107,7 @@ ProcessResult run_program_and_wait(const std::string& program, const std::vector
         posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
     else
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-
-    pid_t pid = -1;
-    const int rc = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int rc = ::posix_spawnp(&r.pid, run.program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (options.capture_error_output)
         ::close(err_pipe[1]);
@@ -112,51 +116,95 @@ ProcessResult run_program_and_wait(const std::string& program, const std::vector
             ::close(err_pipe[0]);
         result.outcome = rc == ENOENT ? ProcessResult::Outcome::NotFound : ProcessResult::Outcome::StartFailed;
         result.error = rc;
-        return result;
+        r.done = true;
+        return r;
     }
+    r.error_fd = options.capture_error_output ? err_pipe[0] : -1;
+    return r;
+}
 
-    const auto deadline = std::chrono::steady_clock::now() + options.bound;
-    bool error_open = options.capture_error_output;
-    for (;;) {
-        int status = 0;
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (error_open)
-            error_open = drain(err_pipe[0], result.error_output);
-        if (done == pid) {
-            if (WIFSIGNALED(status)) {
-                result.outcome = ProcessResult::Outcome::Signalled;
-                result.exit_status = WTERMSIG(status);
-            } else {
-                result.outcome = ProcessResult::Outcome::Exited;
-                result.exit_status = WEXITSTATUS(status);
-            }
-            break;
-        }
-        if (options.while_waiting && !options.while_waiting()) {
-            kill_and_reap(pid);
-            result.outcome = ProcessResult::Outcome::Cancelled;
-            break;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            if (options.kill_at_bound) {
-                kill_and_reap(pid);
-                result.outcome = ProcessResult::Outcome::TimedOut;
-            } else {
-                result.outcome = ProcessResult::Outcome::StillRunning;
-            }
-            break;
-        }
-        // Sleep about 10 ms, waking early when it writes to its standard error.
-        if (error_open) {
-            pollfd p{err_pipe[0], POLLIN, 0};
-            ::poll(&p, 1, 10);
-        } else {
-            ::usleep(10'000);
-        }
+void close_error_pipe(Running& r)
+{
+    if (r.error_fd >= 0)
+        ::close(r.error_fd);
+    r.error_fd = -1;
+}
+
+// Ends a run that is still going, with the outcome given.
+void stop(Running& r, ProcessResult& result, ProcessResult::Outcome outcome, bool kill)
+{
+    if (kill)
+        kill_and_reap(r.pid);
+    result.outcome = outcome;
+    r.done = true;
+    close_error_pipe(r);
+}
+
+}  // namespace
+
+std::vector<ProcessResult> run_programs_and_wait(const std::vector<ProgramRun>& runs, const ProcessOptions& options)
+{
+    std::vector<ProcessResult> results(runs.size());
+    std::vector<Running> running(runs.size());
+    for (size_t i = 0; i < runs.size(); ++i) {
+        results[i].bound = options.bound;
+        running[i] = start(runs[i], options, results[i]);
     }
-    if (options.capture_error_output)
-        ::close(err_pipe[0]);
-    return result;
+    const auto going = [&] {
+        return std::any_of(running.begin(), running.end(), [](const Running& r) { return !r.done; });
+    };
+    const auto deadline = std::chrono::steady_clock::now() + options.bound;
+    while (going()) {
+        for (size_t i = 0; i < runs.size(); ++i) {
+            Running& r = running[i];
+            if (r.done)
+                continue;
+            int status = 0;
+            const pid_t ended = ::waitpid(r.pid, &status, WNOHANG);
+            if (r.error_fd >= 0 && !drain(r.error_fd, results[i].error_output))
+                close_error_pipe(r);
+            if (ended != r.pid)
+                continue;
+            if (r.error_fd >= 0)
+                drain(r.error_fd, results[i].error_output);  // what it wrote last
+            const bool signalled = WIFSIGNALED(status);
+            results[i].exit_status = signalled ? WTERMSIG(status) : WEXITSTATUS(status);
+            stop(r, results[i], signalled ? ProcessResult::Outcome::Signalled : ProcessResult::Outcome::Exited, false);
+        }
+        if (!going())
+            break;
+        const bool cancelled = options.while_waiting && !options.while_waiting();
+        const bool at_bound = std::chrono::steady_clock::now() >= deadline;
+        if (cancelled || at_bound) {
+            for (size_t i = 0; i < runs.size(); ++i) {
+                if (running[i].done)
+                    continue;
+                if (cancelled)
+                    stop(running[i], results[i], ProcessResult::Outcome::Cancelled, true);
+                else if (options.kill_at_bound)
+                    stop(running[i], results[i], ProcessResult::Outcome::TimedOut, true);
+                else
+                    stop(running[i], results[i], ProcessResult::Outcome::StillRunning, false);
+            }
+            break;
+        }
+        // Sleep about 10 ms, waking early when one writes to its standard error.
+        std::vector<pollfd> fds;
+        for (const Running& r : running)
+            if (!r.done && r.error_fd >= 0)
+                fds.push_back({r.error_fd, POLLIN, 0});
+        if (fds.empty())
+            ::usleep(10'000);
+        else
+            ::poll(fds.data(), fds.size(), 10);
+    }
+    return results;
+}
+
+ProcessResult run_program_and_wait(const std::string& program, const std::vector<std::string>& args,
+                                   const ProcessOptions& options)
+{
+    return run_programs_and_wait({ProgramRun{program, args}}, options).front();
 }
 
 }  // namespace zr45

@@ -9,6 +9,7 @@
 #include "log/sbp_file.h"
 #include "log/split.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -40,21 +41,34 @@ void write_blocks(Session& s, const RecordArea& area, OutputFile& out, std::vect
     s.ui().set_progress(0, 0);
 }
 
-// GPSBabel reads the NMEA file as tracks and writes `format` to `output`.
-bool make_with_gpsbabel(Session& s, const std::string& base, bool nmea_made, const char* format,
-                        const std::string& output)
+// The GPSBabel run that reads the NMEA file as tracks and writes `format` to `output`.
+GpsbabelRun gpsbabel_run(const Session& s, const std::string& base, const char* format, const std::string& output)
 {
-    if (!nmea_made) {
-        s.log_line(output + " not made: " + nmea_name(base) + " was not written");
-        return false;
-    }
-    std::vector<std::string> args = {"-t", "-i", "nmea", "-f", file_argument(nmea_name(base))};
+    GpsbabelRun run{{"-t", "-i", "nmea", "-f", file_argument(nmea_name(base))}, output, {}};
     if (s.form.CheckBox_splite_track) {
-        args.push_back("-x");
-        args.push_back(kGpsbabelTrackFilter);
+        run.args.push_back("-x");
+        run.args.push_back(kGpsbabelTrackFilter);
     }
-    args.insert(args.end(), {"-o", format, "-F", file_argument(output)});
-    return run_gpsbabel(s, args, output);
+    run.args.insert(run.args.end(), {"-o", format, "-F", file_argument(output)});
+    return run;
+}
+
+// GPX and KML, as the flags ask, made together; true when each was made.
+bool make_with_gpsbabel(Session& s, const std::string& base, bool nmea_made, uint8_t flags)
+{
+    std::vector<GpsbabelRun> runs;
+    if (flags & kConvertGpx)
+        runs.push_back(gpsbabel_run(s, base, "gpx", gpx_name(base)));
+    if (flags & kConvertKml)
+        runs.push_back(gpsbabel_run(s, base, "kml,lines=1,points=0,line_width=5,line_color=A00000A0,floating=0",
+                                    kml_name(base)));
+    if (!nmea_made) {
+        for (const GpsbabelRun& run : runs)
+            s.log_line(run.output + " not made: " + nmea_name(base) + " was not written");
+        return runs.empty();
+    }
+    const std::vector<bool> made = run_gpsbabel(s, runs);
+    return std::all_of(made.begin(), made.end(), [](bool m) { return m; });
 }
 
 bool file_exists(const std::string& path)
@@ -134,13 +148,7 @@ int convert_records(Session& s, const std::string& input, const std::string& bas
         write_blocks(s, area, out, buffer, write_plt_block);
         all_made = out.close() && all_made;
     }
-    if (flags & kConvertGpx)
-        all_made = make_with_gpsbabel(s, base, nmea_made, "gpx", gpx_name(base)) && all_made;
-    if (flags & kConvertKml)
-        all_made = make_with_gpsbabel(s, base, nmea_made,
-                                      "kml,lines=1,points=0,line_width=5,line_color=A00000A0,floating=0",
-                                      kml_name(base)) &&
-                   all_made;
+    all_made = make_with_gpsbabel(s, base, nmea_made, flags) && all_made;
     return all_made ? 0 : kConvertOutputMissing;
 }
 
@@ -153,19 +161,20 @@ bool write_log_csv(Session& s, const std::string& input, const std::string& outp
     }
     const RecordArea area = record_area(file.bytes.data(), file.bytes.size());
     OutputFile out(output, s.log);
-    std::string text;
-    text.reserve(kConvertBufferSize);
-    text += heading_csv_row();
-    text += "\r\n";
+    std::vector<char> block(kCsvBlockBytes);
+    const std::string heading = heading_csv_row() + "\r\n";
+    char* p = std::copy(heading.begin(), heading.end(), block.data());
     for (size_t i = 0; i < area.count; ++i) {
-        text += record_csv_row(area.record(i), i + 1);
-        text += "\r\n";
-        if (text.size() >= kConvertBufferSize - 1024) {
-            out.write(text.data(), text.size());
-            text.clear();
+        p = put_record_csv_row(p, area.record(i), i + 1);
+        *p++ = '\r';
+        *p++ = '\n';
+        // Written in large blocks; a block always has room for one more row.
+        if (static_cast<size_t>(p - block.data()) + kRecordCsvRowMax + 2 > block.size()) {
+            out.write(block.data(), static_cast<size_t>(p - block.data()));
+            p = block.data();
         }
     }
-    out.write(text.data(), text.size());
+    out.write(block.data(), static_cast<size_t>(p - block.data()));
     if (!out.close())
         return false;
     s.log_line(output);

@@ -12,14 +12,22 @@ class Session;
 // log takes a few seconds.
 constexpr std::chrono::seconds kGpsbabelBound{300};
 
-// Runs `gpsbabel` from the PATH with `args`, which make the file `output`,
-// and waits for it with the window kept alive. An older `output` is removed
-// first, so a failed run never leaves a stale file looking new. True when
-// GPSBabel succeeded and the file is there; otherwise appends the line
-// "<output> not made: gpsbabel <why>" and returns false.
-// The session's channel gives the message pump and the close request, which
-// ends the run.
-bool run_gpsbabel(Session& s, const std::vector<std::string>& args, const std::string& output);
+// One GPSBabel run: its arguments, which make the file `output`, and the line
+// that says so when it was made (none when empty).
+struct GpsbabelRun {
+    std::vector<std::string> args;
+    std::string output;
+    std::string made_line;
+};
+
+// Starts `gpsbabel` from the PATH once for each run, all at once, and waits
+// for them together with the window kept alive and its progress bar moving
+// (the session's channel gives the message pump, and its close request ends
+// every run). An older `output` is removed first, so a failed run never leaves
+// a stale file looking new. For each run, in order: true when GPSBabel
+// succeeded and the file is there (and its made_line is appended); otherwise
+// the line "<output> not made: gpsbabel <why>" is appended and the entry is false.
+std::vector<bool> run_gpsbabel(Session& s, const std::vector<GpsbabelRun>& runs);
 
 // A file name as an argument to another program: a name that starts with '-'
 // gets "./" so that it cannot be taken for an option.

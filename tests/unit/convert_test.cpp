@@ -361,6 +361,69 @@ TEST_F(ConvertTest, GpsbabelFailingIsReportedWithItsOwnWords)
     EXPECT_EQ(lines().back(), "ride.gpx not made: gpsbabel failed (exit status 1): nmea: no fix found");
 }
 
+TEST_F(ConvertTest, GpxAndKmlRunsGoTogetherWhileTheProgressBarMoves)
+{
+    write_log("ride.sbp", ride(3));
+    fs::create_directory("bin");
+    {
+        // Notes when it starts and ends, takes a second, then writes its
+        // output (the argument after -F).
+        std::ofstream s("bin/gpsbabel");
+        s << "#!/bin/sh\n"
+             "PATH=/usr/bin:/bin\n"
+             "out=\"\"; prev=\"\"; for a in \"$@\"; do [ \"$prev\" = -F ] && out=\"$a\"; prev=\"$a\"; done\n"
+             "echo \"start $(date +%s%N)\" >> \"times.$out\"\n"
+             "sleep 1\n"
+             "echo run > \"$out\"\n"
+             "echo \"end $(date +%s%N)\" >> \"times.$out\"\n";
+    }
+    fs::permissions("bin/gpsbabel", fs::perms::owner_all);
+    const ScopedPath path((dir_ / "bin").string());
+    int pumps = 0;
+    s.device.channel.message_pump = [&] { ++pumps; };
+
+    EXPECT_EQ(convert("ride.sbp", true, true, false, false), 0);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"converting...", "ride.*files generated"}));
+    const auto times = [](const std::string& output) {
+        std::ifstream f("times." + output);
+        std::string word;
+        long long start = 0, end = 0;
+        f >> word >> start >> word >> end;
+        return std::pair<long long, long long>{start, end};
+    };
+    const auto gpx = times("ride.gpx");
+    const auto kml = times("ride.kml");
+    ASSERT_GT(gpx.second, 0);
+    ASSERT_GT(kml.second, 0);
+    // Each started before the other ended: they ran at the same time.
+    EXPECT_LT(gpx.first, kml.second);
+    EXPECT_LT(kml.first, gpx.second);
+    // Meanwhile the window was kept alive and its bar moved round, then hid.
+    EXPECT_GT(pumps, 10);
+    std::set<long> positions;
+    for (const auto& [position, maximum] : ui.progress)
+        if (maximum == 50)
+            positions.insert(position);
+    EXPECT_GT(positions.size(), 5u);
+    EXPECT_EQ(ui.progress.back(), (std::pair<long, long>{0, 0}));
+}
+
+TEST_F(ConvertTest, CloseRequestEndsBothGpsbabelRuns)
+{
+    write_log("ride.sbp", ride(3));
+    fs::create_directory("bin");
+    {
+        std::ofstream s("bin/gpsbabel");
+        s << "#!/bin/sh\nPATH=/usr/bin:/bin\nexec sleep 30\n";
+    }
+    fs::permissions("bin/gpsbabel", fs::perms::owner_all);
+    const ScopedPath path((dir_ / "bin").string());
+    s.device.channel.message_pump = [&] { s.device.channel.cancel_wait = true; };
+    EXPECT_EQ(convert("ride.sbp", true, true, false, false), 1);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"converting...", "ride.gpx not made: gpsbabel was stopped",
+                                                 "ride.kml not made: gpsbabel was stopped"}));
+}
+
 TEST_F(ConvertTest, GoogleEarthViewOpensTheKmlGpsbabelWrote)
 {
     write_log("ride.sbp", ride(20));

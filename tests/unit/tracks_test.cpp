@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 
 namespace zr45::testing {
 namespace {
@@ -58,6 +60,16 @@ std::string upload_pattern()
 
 // Runs in a scratch folder of its own, with the stand-in GPSBabel on the PATH
 // and the local time at 14:25:30.
+// The lines of a text, each without its line end.
+Lines split_lines(const std::string& text)
+{
+    Lines lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
 class TracksTest : public DeviceTest {
 protected:
     void SetUp() override
@@ -175,7 +187,11 @@ TEST_F(TracksTest, DownloadReads16BlocksIntoTheImageAndConvertsIt)
     EXPECT_EQ(lines_from("........."), expected);
     EXPECT_EQ(ui.progress.front(), (std::pair<long, long>{0, 65536}));
     EXPECT_EQ(ui.progress[1], (std::pair<long, long>{4096, 65536}));
-    EXPECT_EQ(ui.progress.back(), (std::pair<long, long>{65536, 65536}));
+    // The download's last step fills the bar; the conversion's GPSBabel runs move it afterwards.
+    const auto last_of_download = std::find_if(ui.progress.rbegin(), ui.progress.rend(),
+                                               [](const auto& p) { return p.second == 65536; });
+    ASSERT_NE(last_of_download, ui.progress.rend());
+    EXPECT_EQ(*last_of_download, (std::pair<long, long>{65536, 65536}));
     EXPECT_FALSE(ui.busy);
     EXPECT_TRUE(ui.boxes.empty());
 }
@@ -195,9 +211,11 @@ TEST_F(TracksTest, ConversionWritesEachTracksSentencesAndCountsAndNamesItsKml)
     EXPECT_EQ(read_file("TRK1_142530.NMEA.kml"),
               "<kml><Document><name>RIDER_000004711_TRK_1</name><Folder><name>Tracks</name>"
               "<Placemark><name>RIDER_000004711_TRK_1</name></Placemark></Folder></Document></kml>");
-    // Six runs, never one for the empty track; each an argument list.
-    EXPECT_EQ(read_file("gpsbabel.calls"),
-              "-t -i nmea -f TRK0_142530.NMEA -o gpx -F TRK0_142530.NMEA.gpx\n"
+    // Six runs, never one for the empty track; each an argument list. A
+    // track's GPX and KML runs go together, so their order is not fixed.
+    Lines calls = split_lines(read_file("gpsbabel.calls"));
+    std::sort(calls.begin(), calls.end());
+    Lines expected_calls = split_lines("-t -i nmea -f TRK0_142530.NMEA -o gpx -F TRK0_142530.NMEA.gpx\n"
               "-t -i nmea -f TRK0_142530.NMEA -o kml,lines=1,points=0,line_width=4,line_color=A000A000,floating=0 "
               "-F TRK0_142530.NMEA.kml\n"
               "-t -i nmea -f TRK1_142530.NMEA -o gpx -F TRK1_142530.NMEA.gpx\n"
@@ -206,6 +224,8 @@ TEST_F(TracksTest, ConversionWritesEachTracksSentencesAndCountsAndNamesItsKml)
               "-t -i nmea -f TRK2_142530.NMEA -o gpx -F TRK2_142530.NMEA.gpx\n"
               "-t -i nmea -f TRK2_142530.NMEA -o kml,lines=1,points=0,line_width=4,line_color=A000A000,floating=0 "
               "-F TRK2_142530.NMEA.kml\n");
+    std::sort(expected_calls.begin(), expected_calls.end());
+    EXPECT_EQ(calls, expected_calls);
     EXPECT_FALSE(fs::exists("TRK3_142530.NMEA.gpx"));
 }
 
@@ -336,7 +356,11 @@ TEST_P(TrackUpload, ErasesAllFourThenWritesTheFileInBlocks)
     EXPECT_EQ(from[1], c.buffer_line);
     EXPECT_EQ(from[2], "(" + std::to_string(c.block) + "/65536)");
     EXPECT_EQ(from.back(), "(65536/65536)");
-    EXPECT_EQ(ui.progress.back(), (std::pair<long, long>{65536, 65536}));
+    // The download's last step fills the bar; the conversion's GPSBabel runs move it afterwards.
+    const auto last_of_download = std::find_if(ui.progress.rbegin(), ui.progress.rend(),
+                                               [](const auto& p) { return p.second == 65536; });
+    ASSERT_NE(last_of_download, ui.progress.rend());
+    EXPECT_EQ(*last_of_download, (std::pair<long, long>{65536, 65536}));
     EXPECT_TRUE(ui.boxes.empty());
     EXPECT_FALSE(ui.busy);
 }
