@@ -1,5 +1,6 @@
 #include "link/frame.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace zr45 {
@@ -131,32 +132,44 @@ bool FrameReceiver::feed(uint8_t byte, uint8_t* record)
 
 namespace {
 
+// The count is in milliseconds of waiting for bytes that do not come (the
+// time spent on bytes that do is not counted); the window runs after every
+// 200 of them. Between arrivals the wait sleeps in the port until the next
+// byte, the end of the count or the window's turn, whichever comes first.
 int wait_with_chunk(SerialChannel& channel, uint8_t expected_id, uint16_t count, uint16_t chunk)
 {
+    constexpr int64_t kPumpEveryUs = 200'000;
+    Clock& clock = *channel.clock;
     channel.frames_seen = 0;
     channel.read_chunk = chunk;
-    int pump_counter = 200;
     poll_port(channel, 100);
-    while (count != 0) {
+    int64_t empty_left_us = static_cast<int64_t>(count) * 1000;
+    int64_t until_pump_us = kPumpEveryUs;
+    for (;;) {
         if (channel.cancel_wait)
             return 1;
         const int b = channel_next_byte(channel);
-        if (b < 0) {
-            poll_port(channel, 1);
-            if (--pump_counter == 0) {
-                pump_counter = 200;
-                pump_messages(channel);
+        if (b >= 0) {
+            if (receive_byte(channel, static_cast<uint8_t>(b))) {
+                ++channel.frames_seen;
+                if (channel.RxFrame[4] == expected_id)
+                    return 0;
             }
-            --count;
             continue;
         }
-        if (receive_byte(channel, static_cast<uint8_t>(b))) {
-            ++channel.frames_seen;
-            if (channel.RxFrame[4] == expected_id)
-                return 0;
+        if (empty_left_us <= 0)
+            return 1;
+        const int64_t wait_us = std::min(empty_left_us, until_pump_us);
+        const int64_t start = clock.now_us();
+        channel_read_waiting(channel, static_cast<int>((wait_us + 999) / 1000));
+        const int64_t waited = clock.now_us() - start;
+        empty_left_us -= waited;
+        until_pump_us -= waited;
+        if (until_pump_us <= 0) {
+            until_pump_us = kPumpEveryUs;
+            pump_messages(channel);
         }
     }
-    return 1;
 }
 
 }  // namespace

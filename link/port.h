@@ -16,6 +16,16 @@ public:
     // Waits up to about 1 ms for input and returns the number of bytes read
     // (0 when nothing arrived or the port failed).
     virtual int read(uint8_t* buf, int max) = 0;
+    // Waits up to timeout_ms for input and returns what has arrived as soon as
+    // anything has (0 when nothing came in that time). A port that can block
+    // in the system overrides it; by default it reads a millisecond at a time.
+    virtual int read_waiting(uint8_t* buf, int max, int timeout_ms)
+    {
+        int n = 0;
+        for (int waited = 0; n == 0 && waited < timeout_ms; ++waited)
+            n = read(buf, max);
+        return n;
+    }
     // Writes all bytes or gives up after count + 10 ms; true when all went out.
     virtual bool write(const uint8_t* data, int count) = 0;
     // Drops pending input, restores the settings found at open and closes.

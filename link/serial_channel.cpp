@@ -57,12 +57,17 @@ int channel_next_byte(SerialChannel& channel)
     return b;
 }
 
-void channel_read_once(SerialChannel& ch)
+namespace {
+
+// One read of up to read_chunk bytes into the ring, waiting up to timeout_ms
+// for them; the number of bytes read.
+int read_into_ring(SerialChannel& ch, int timeout_ms)
 {
     if (!ch.handle)
-        return;
+        return 0;
     const int want = std::min<int>(ch.read_chunk, static_cast<int>(ch.read_area_size));
-    const int n = ch.handle->read(ch.read_area.data(), want);
+    const int n = timeout_ms <= 1 ? ch.handle->read(ch.read_area.data(), want)
+                                  : ch.handle->read_waiting(ch.read_area.data(), want, timeout_ms);
     // More than a ring of unread bytes overwrites the oldest ones; no answer
     // the device gives comes near that size.
     for (int i = 0; i < n; ++i) {
@@ -70,14 +75,24 @@ void channel_read_once(SerialChannel& ch)
         if (++ch.ring_write >= ch.ring_size)
             ch.ring_write = 0;
     }
+    return n;
 }
+
+}  // namespace
+
+void channel_read_once(SerialChannel& ch) { read_into_ring(ch, 1); }
+
+int channel_read_waiting(SerialChannel& ch, int timeout_ms) { return read_into_ring(ch, timeout_ms); }
 
 void poll_port(SerialChannel& channel, uint16_t ms)
 {
+    // Reads all that comes in for ms milliseconds, sleeping in the port's
+    // wait between arrivals.
     Clock& c = *channel.clock;
     const int64_t end = c.now_us() + static_cast<int64_t>(ms) * 1000;
     do {
-        channel_read_once(channel);
+        const int64_t left_ms = (end - c.now_us() + 999) / 1000;
+        read_into_ring(channel, static_cast<int>(std::max<int64_t>(left_ms, 1)));
     } while (c.now_us() < end && !channel.cancel_wait);
 }
 

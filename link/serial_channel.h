@@ -57,6 +57,9 @@ bool channel_write(SerialChannel& channel, const uint8_t* bytes, uint16_t count)
 void channel_clear(SerialChannel& channel);
 int channel_next_byte(SerialChannel& channel);
 void channel_read_once(SerialChannel& channel);
+// Reads into the ring what arrives within timeout_ms, returning as soon as
+// anything has; the number of bytes read.
+int channel_read_waiting(SerialChannel& channel, int timeout_ms);
 void poll_port(SerialChannel& channel, uint16_t ms);
 
 // The bit rate of a mode text ("%ld,N,8,1"); 0 when it has none.

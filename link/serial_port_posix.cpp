@@ -41,22 +41,25 @@ public:
         : fd_(fd), have_saved_(have_saved), saved_(saved) {}
     ~PosixSerialPort() override { close(); }
 
-    int read(uint8_t* buf, int max) override
+    int read(uint8_t* buf, int max) override { return read_waiting(buf, max, 1); }
+
+    // Sleeps in poll() until a byte arrives or the time is up.
+    int read_waiting(uint8_t* buf, int max, int timeout_ms) override
     {
         if (fd_ < 0 || max <= 0)
             return 0;
         pollfd p{fd_, POLLIN, 0};
         const int64_t start = system_clock().now_us();
-        int r = ::poll(&p, 1, 1);
+        int r = ::poll(&p, 1, timeout_ms);
         if (r > 0 && (p.revents & POLLIN)) {
             ssize_t n = ::read(fd_, buf, static_cast<size_t>(max));
             if (n > 0)
                 return static_cast<int>(n);
         }
         // A hung-up port (device unplugged) polls ready at once; keep the
-        // millisecond anyway so the callers' waits do not spin.
+        // time anyway so the callers' waits do not spin.
         if (r > 0) {
-            const int64_t left = 1000 - (system_clock().now_us() - start);
+            const int64_t left = static_cast<int64_t>(timeout_ms) * 1000 - (system_clock().now_us() - start);
             system_clock().sleep_us(left);
         }
         return 0;

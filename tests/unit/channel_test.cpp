@@ -157,6 +157,19 @@ TEST_F(WaitTest, FrameOfAnotherIdIsSkippedAndDoesNotShortenTheWait)
     EXPECT_EQ(ch.frames_seen, 1);
 }
 
+TEST_F(WaitTest, AnAnswerIsTakenWithinAMillisecondOfItsArrivalNotAtTheNextPump)
+{
+    // The acknowledgement comes 1234 ms after the request, between two turns
+    // of the window.
+    model().on(0x01, [](sim::DeviceModel& d, const auto&) { d.ack(1'234'000); });
+    const int64_t t0 = now_ms();
+    send_command(ch, msg::SYNC);
+    EXPECT_EQ(wait_response(ch, msg::ACK, 2000), 0);
+    const int64_t arrived = 1 + 1234;  // the device's reaction time, then the delay
+    EXPECT_GE(now_ms() - t0, arrived);
+    EXPECT_LE(now_ms() - t0, arrived + 2);
+}
+
 TEST_F(WaitTest, PumpsOncePer200EmptyPolls)
 {
     model().faults.silent = true;
