@@ -125,7 +125,9 @@ BENCHMARK(BM_LogPath_FloorPltCsv)->Unit(benchmark::kMillisecond)->UseManualTime(
 void BM_LogPath_NmeaOfGpxConversion(benchmark::State& state)
 {
     zr45::Session s;
-    timed(state, [&] { return zr45::convert_records(s, "full.sbp", "full", zr45::kConvertNmea) == 0; });
+    timed(state, [&] {
+        return zr45::convert_records(s, zr45::read_log_file("full.sbp"), "full", zr45::kConvertNmea) == 0;
+    });
 }
 BENCHMARK(BM_LogPath_NmeaOfGpxConversion)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 

@@ -1,21 +1,33 @@
 #include "core/number_text.h"
 
 #include <charconv>
-#include <cstring>
 
 namespace zr45 {
 
 namespace {
 
-// Digits of v, least significant first, into tmp; returns their count.
-int reversed_digits(uint64_t v, char* tmp)
+// "00" to "99", for two digits at a time.
+constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The decimal digits of v written so that they end at `end`; returns where they start.
+char* digits_ending_at(char* end, uint64_t v)
 {
-    int n = 0;
-    do {
-        tmp[n++] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v != 0);
-    return n;
+    while (v >= 100) {
+        const unsigned pair = static_cast<unsigned>(v % 100) * 2;
+        v /= 100;
+        *--end = kPairs[pair + 1];
+        *--end = kPairs[pair];
+    }
+    if (v >= 10) {
+        *--end = kPairs[v * 2 + 1];
+        *--end = kPairs[v * 2];
+    } else {
+        *--end = static_cast<char>('0' + v);
+    }
+    return end;
 }
 
 // The text of [from, to) right-aligned in width, padded with spaces, or with
@@ -23,18 +35,15 @@ int reversed_digits(uint64_t v, char* tmp)
 char* pad_to(char* p, const char* from, const char* to, int width, char pad)
 {
     const int length = static_cast<int>(to - from);
-    if (length >= width) {
-        std::memmove(p, from, static_cast<size_t>(length));
-        return p + length;
-    }
-    const int fill = width - length;
-    if (pad == '0' && length > 0 && *from == '-') {
+    if (pad == '0' && length < width && length > 0 && *from == '-') {
         *p++ = '-';
         ++from;
     }
-    std::memmove(p + fill, from, static_cast<size_t>(to - from));
-    std::memset(p, pad, static_cast<size_t>(fill));
-    return p + fill + (to - from);
+    for (int i = length; i < width; ++i)
+        *p++ = pad;
+    while (from != to)
+        *p++ = *from++;
+    return p;
 }
 
 template <typename Float>
@@ -55,19 +64,27 @@ char* put_int(char* p, int64_t v)
         magnitude = 0 - magnitude;
     }
     char tmp[20];
-    for (int n = reversed_digits(magnitude, tmp); n > 0;)
-        *p++ = tmp[--n];
+    const char* end = tmp + sizeof tmp;
+    // A handful of characters: a plain loop beats a call to memcpy.
+    for (const char* c = digits_ending_at(tmp + sizeof tmp, magnitude); c != end;)
+        *p++ = *c++;
     return p;
 }
 
 char* put_zero_padded(char* p, uint32_t v, int width)
 {
-    char tmp[20];
-    int n = reversed_digits(v, tmp);
-    for (int i = n; i < width; ++i)
+    if (width == 2 && v < 100) {  // the common case: times and dates
+        *p++ = kPairs[v * 2];
+        *p++ = kPairs[v * 2 + 1];
+        return p;
+    }
+    char tmp[10];
+    const char* end = tmp + sizeof tmp;
+    const char* c = digits_ending_at(tmp + sizeof tmp, v);
+    for (int i = static_cast<int>(end - c); i < width; ++i)
         *p++ = '0';
-    while (n > 0)
-        *p++ = tmp[--n];
+    while (c != end)
+        *p++ = *c++;
     return p;
 }
 

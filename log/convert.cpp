@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <thread>
 #include <system_error>
 #include <vector>
 
@@ -77,6 +79,60 @@ bool file_exists(const std::string& path)
     return !path.empty() && std::filesystem::exists(path, ec);
 }
 
+// The records of a log file read in the browser's CSV form, made on a thread
+// of its own while the other outputs are made. The thread only formats and
+// writes; finish(), on the owner's thread, waits for it and reports.
+class CsvOutput {
+public:
+    CsvOutput(Session& s, const LogFileData& file, std::string name)
+        : s_(s), name_(std::move(name)), out_(name_, s.log, OutputFile::Report::AtClose),
+          worker_([this, area = record_area(file.bytes.data(), file.bytes.size())] { write_rows(area); })
+    {
+    }
+    ~CsvOutput()
+    {
+        if (worker_.joinable())
+            worker_.join();
+    }
+    CsvOutput(const CsvOutput&) = delete;
+    CsvOutput& operator=(const CsvOutput&) = delete;
+
+    // True when the file was made (and its lines appended).
+    bool finish()
+    {
+        worker_.join();
+        if (!out_.close())
+            return false;
+        s_.log_line(name_);
+        s_.log_line(" CSV file created.");
+        return true;
+    }
+
+private:
+    void write_rows(const RecordArea& area)
+    {
+        std::vector<char> block(kCsvBlockBytes);
+        const std::string heading = heading_csv_row() + "\r\n";
+        char* p = std::copy(heading.begin(), heading.end(), block.data());
+        for (size_t i = 0; i < area.count; ++i) {
+            p = put_record_csv_row(p, area.record(i), i + 1);
+            *p++ = '\r';
+            *p++ = '\n';
+            // Written in large blocks; a block always has room for one more row.
+            if (static_cast<size_t>(p - block.data()) + kRecordCsvRowMax + 2 > block.size()) {
+                out_.write(block.data(), static_cast<size_t>(p - block.data()));
+                p = block.data();
+            }
+        }
+        out_.write(block.data(), static_cast<size_t>(p - block.data()));
+    }
+
+    Session& s_;
+    std::string name_;
+    OutputFile out_;
+    std::thread worker_;  // last: it starts once the rest is in place
+};
+
 }  // namespace
 
 uint8_t convert_flags(const FormState& f)
@@ -122,9 +178,8 @@ std::string convert_statistic_text(const ConvertStatistic& c)
     return format("[Total:%ld,No Fix:%ld,Bad:%ld]", c.total, c.no_fix, c.bad);
 }
 
-int convert_records(Session& s, const std::string& input, const std::string& base, uint8_t flags)
+int convert_records(Session& s, const LogFileData& file, const std::string& base, uint8_t flags)
 {
-    const LogFileData file = read_log_file(input);
     if (file.status != 0)
         return file.status;
     const RecordArea area = record_area(file.bytes.data(), file.bytes.size());
@@ -152,36 +207,6 @@ int convert_records(Session& s, const std::string& input, const std::string& bas
     return all_made ? 0 : kConvertOutputMissing;
 }
 
-bool write_log_csv(Session& s, const std::string& input, const std::string& output)
-{
-    const LogFileData file = read_log_file(input);
-    if (file.status != 0) {
-        s.log_line(output + " not made: " + input + " cannot be read");
-        return false;
-    }
-    const RecordArea area = record_area(file.bytes.data(), file.bytes.size());
-    OutputFile out(output, s.log);
-    std::vector<char> block(kCsvBlockBytes);
-    const std::string heading = heading_csv_row() + "\r\n";
-    char* p = std::copy(heading.begin(), heading.end(), block.data());
-    for (size_t i = 0; i < area.count; ++i) {
-        p = put_record_csv_row(p, area.record(i), i + 1);
-        *p++ = '\r';
-        *p++ = '\n';
-        // Written in large blocks; a block always has room for one more row.
-        if (static_cast<size_t>(p - block.data()) + kRecordCsvRowMax + 2 > block.size()) {
-            out.write(block.data(), static_cast<size_t>(p - block.data()));
-            p = block.data();
-        }
-    }
-    out.write(block.data(), static_cast<size_t>(p - block.data()));
-    if (!out.close())
-        return false;
-    s.log_line(output);
-    s.log_line(" CSV file created.");
-    return true;
-}
-
 int convert_log_file(Session& s, uint8_t flags)
 {
     FormState& f = s.form;
@@ -198,15 +223,20 @@ int convert_log_file(Session& s, uint8_t flags)
         }
         s.ui().set_busy(true);
         s.log_line("converting...");
-        const int status = f.CheckBox_split_sbp ? split_log_file(s.log, input, name.base, kSplitGapLimit)
-                                                : convert_records(s, input, name.base, flags);
+        // Read once for every output; the CSV is made meanwhile.
+        const LogFileData file = read_log_file(input);
+        std::optional<CsvOutput> csv;
+        if ((flags & kConvertCsv) && file.status == 0)
+            csv.emplace(s, file, csv_name(name.base));
+        const int status = f.CheckBox_split_sbp ? split_log_file(s.log, file, name.base, kSplitGapLimit)
+                                                : convert_records(s, file, name.base, flags);
         if (status != 0 && status != kConvertOutputMissing) {
             s.ui().set_busy(false);
             s.ui().message_box(" Failed to generate KML file!");
         } else {
             bool all_made = status == 0;
-            if (flags & kConvertCsv)
-                all_made = write_log_csv(s, input, csv_name(name.base)) && all_made;
+            if (csv)
+                all_made = csv->finish() && all_made;
             if (all_made)
                 s.log_line(format("%s.*files generated", name.base.c_str()));
             // Only a KML that is there is shown: one that GPSBabel did not

@@ -3,6 +3,7 @@
 // files, to GPX and KML through GPSBabel, or into pieces at gaps in time. The
 // outputs are named after the input and go to the working folder.
 #include "core/form_state.h"
+#include "log/sbp_file.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -61,14 +62,10 @@ class Session;
 // after an hour without points, titled with its start time.
 constexpr const char* kGpsbabelTrackFilter = "track,split=1h,title=ZR45LOG#%c";
 
-// Writes the NMEA and PLT files of `input` and has GPSBabel make the GPX and
-// KML, as the flags say. Returns 0; the read status 140 or 2 (nothing
+// Writes the NMEA and PLT files of a log file read and has GPSBabel make the
+// GPX and KML, as the flags say. Returns 0; the read status 140 or 2 (nothing
 // written); or kConvertOutputMissing.
-int convert_records(Session& s, const std::string& input, const std::string& base, uint8_t flags);
-
-// The records of `input`, in the browser's CSV form, to `output`. False when
-// the file cannot be read or the output not made (reported).
-bool write_log_csv(Session& s, const std::string& input, const std::string& output);
+int convert_records(Session& s, const LogFileData& file, const std::string& base, uint8_t flags);
 
 // The conversion of the file named in Edit_StringGrid, with these flags; 0 when
 // every chosen output was made, 1 otherwise.

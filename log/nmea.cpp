@@ -66,8 +66,18 @@ NmeaCoordinate nmea_coordinate(int32_t e7)
 
 size_t append_nmea_checksum(char* text, size_t length)
 {
-    unsigned sum = 0;
-    for (size_t i = 0; i < length; ++i)
+    // Eight characters at a time, then folded into one byte.
+    uint64_t wide = 0;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t chunk;
+        std::memcpy(&chunk, text + i, 8);
+        wide ^= chunk;
+    }
+    for (int shift = 32; shift >= 8; shift /= 2)
+        wide ^= wide >> shift;
+    unsigned sum = static_cast<unsigned>(wide & 0xFF);
+    for (; i < length; ++i)
         sum ^= static_cast<unsigned char>(text[i]);
     char* p = text + length;
     *p++ = '*';
@@ -83,6 +93,18 @@ void append_nmea_checksum(std::string& text)
     const size_t length = text.size();
     text.resize(length + 5);
     append_nmea_checksum(text.data(), length);
+}
+
+char* put_knots(char* p, uint16_t sog)
+{
+    // sog cm/s is sog * 36 / 1852 = sog * 9 / 463 knots, so sog * 900 / 463
+    // hundredths, rounded to the nearest. 463 is prime and divides no
+    // 1800 * sog that is an odd multiple of it, so the exact value never lies
+    // on a half: rounding it gives what "%.2Lf" gives of knots(sog).
+    const uint32_t hundredths = (static_cast<uint32_t>(sog) * 1800u + 463u) / 926u;
+    p = put_int(p, hundredths / 100);
+    *p++ = '.';
+    return put_zero_padded(p, hundredths % 100, 2);
 }
 
 char* put_nmea_metres(char* p, int32_t alt)
@@ -125,7 +147,7 @@ size_t write_nmea_block(const SbpRecord* records, size_t count, char* out)
         p = put_text(p, "A,");
         p = put_coordinate(p, lat, 2, 'N', 'S');
         p = put_coordinate(p, lon, 3, 'E', 'W');
-        p = put_fixed(p, knots(r.sog), 2);
+        p = put_knots(p, r.sog);
         *p++ = ',';
         p = put_int(p, r.cog / 100);
         *p++ = '.';

@@ -23,6 +23,10 @@ struct NmeaCoordinate {
 };
 NmeaCoordinate nmea_coordinate(int32_t e7);
 
+// The speed field of RMC: "%.2Lf" of knots(sog), written at p; returns the
+// position after it.
+char* put_knots(char* p, uint16_t sog);
+
 // The altitude field of GGA, "%d.00" of whole metres of alt in cm (truncated
 // toward zero), written at p; returns the position after it.
 char* put_nmea_metres(char* p, int32_t alt);

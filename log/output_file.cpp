@@ -7,14 +7,22 @@
 
 namespace zr45 {
 
-OutputFile::OutputFile(std::string name, MessageLog& log) : name_(std::move(name)), log_(log)
+OutputFile::OutputFile(std::string name, MessageLog& log, Report report)
+    : name_(std::move(name)), log_(log), when_(report)
 {
     std::remove(name_.c_str());
     file_ = std::fopen(name_.c_str(), "wb");
-    if (!file_) {
-        log_.append(name_ + " not made: it cannot be created (" + std::strerror(errno) + ")");
-        reported_ = true;
-    }
+    if (!file_)
+        this->report(name_ + " not made: it cannot be created (" + std::strerror(errno) + ")");
+}
+
+void OutputFile::report(const std::string& line)
+{
+    reported_ = true;
+    if (when_ == Report::AtOnce)
+        log_.append(line);
+    else
+        held_ = line;
 }
 
 OutputFile::~OutputFile() { close(); }
@@ -29,19 +37,24 @@ void OutputFile::write(const void* bytes, size_t count)
 
 bool OutputFile::close()
 {
-    if (!file_)
-        return false;
-    if (std::fclose(file_) != 0 && error_ == 0)
-        error_ = errno != 0 ? errno : EIO;
-    file_ = nullptr;
-    if (error_ == 0)
-        return true;
-    std::remove(name_.c_str());
-    if (!reported_) {
-        log_.append(name_ + " not made: it could not be written (" + std::strerror(error_) + ")");
-        reported_ = true;
+    bool ok = false;
+    if (file_) {
+        if (std::fclose(file_) != 0 && error_ == 0)
+            error_ = errno != 0 ? errno : EIO;
+        file_ = nullptr;
+        ok = error_ == 0;
+        if (!ok) {
+            std::remove(name_.c_str());
+            if (!reported_)
+                report(name_ + " not made: it could not be written (" + std::strerror(error_) + ")");
+        }
     }
-    return false;
+    // A failure held for the owner's thread goes to the log now, once.
+    if (!held_.empty()) {
+        log_.append(held_);
+        held_.clear();
+    }
+    return ok;
 }
 
 }  // namespace zr45

@@ -12,9 +12,13 @@ class MessageLog;
 
 class OutputFile {
 public:
-    // Creates the file; when that fails, appends "<name> not made: ..." to
-    // the log and every later write does nothing.
-    OutputFile(std::string name, MessageLog& log);
+    // When a failure is appended to the log: as it happens, or at close()
+    // (for a file written by another thread, whose close() is the owner's).
+    enum class Report { AtOnce, AtClose };
+
+    // Creates the file; when that fails, "<name> not made: ..." goes to the
+    // log and every later write does nothing.
+    OutputFile(std::string name, MessageLog& log, Report report = Report::AtOnce);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -26,8 +30,12 @@ public:
     const std::string& name() const { return name_; }
 
 private:
+    void report(const std::string& line);
+
     std::string name_;
     MessageLog& log_;
+    Report when_;
+    std::string held_;  // a failure held until close()
     std::FILE* file_ = nullptr;
     int error_ = 0;  // errno of the first failed write
     bool reported_ = false;

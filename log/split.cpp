@@ -28,9 +28,8 @@ long long seconds_of(const SbpTime& t)
 
 std::string split_piece_name(const std::string& base, int number) { return base + format("_X%03d.SBP", number); }
 
-int split_log_file(MessageLog& log, const std::string& input, const std::string& base, long gap_limit_s)
+int split_log_file(MessageLog& log, const LogFileData& file, const std::string& base, long gap_limit_s)
 {
-    const LogFileData file = read_log_file(input);
     if (file.status != 0)
         return file.status;
     const RecordArea area = record_area(file.bytes.data(), file.bytes.size());

@@ -114,6 +114,28 @@ TEST(NmeaChecksum, XorOfTheCharactersAfterTheDollar)
     std::string empty;
     append_nmea_checksum(empty);
     EXPECT_EQ(empty, "*00\r\n");
+    // Every length around the eight characters taken at a time.
+    for (size_t n = 0; n <= 20; ++n) {
+        std::string text = std::string("GPRMC,123519,A,4807.038,N").substr(0, n);
+        unsigned sum = 0;
+        for (char c : text)
+            sum ^= static_cast<unsigned char>(c);
+        append_nmea_checksum(text);
+        char expected[8];
+        std::snprintf(expected, sizeof expected, "*%02X\r\n", sum);
+        EXPECT_EQ(text.substr(n), expected) << n;
+    }
+}
+
+TEST(NmeaSpeed, EverySpeedAsPrintfWritesItsKnots)
+{
+    for (uint32_t sog = 0; sog <= 0xFFFF; ++sog) {
+        char ours[16];
+        const std::string text(ours, put_knots(ours, static_cast<uint16_t>(sog)));
+        char theirs[32];
+        std::snprintf(theirs, sizeof theirs, "%.2Lf", knots(static_cast<uint16_t>(sog)));
+        ASSERT_EQ(text, theirs) << sog;
+    }
 }
 
 // ---- PLT ----
@@ -260,7 +282,7 @@ TEST_F(ConvertTest, BlocksOf4096RecordsWithTheHeaderOnceAndNoRecordLost)
     EXPECT_EQ(convert("long.sbp", false, false, true, false), 0);
     s.form.CheckBox_PLT = false;
     const uint8_t nmea_only = kConvertNmea;
-    EXPECT_EQ(convert_records(s, "long.sbp", "long", nmea_only), 0);
+    EXPECT_EQ(convert_records(s, read_log_file("long.sbp"), "long", nmea_only), 0);
 
     const std::string plt = read_text("long.plt");
     EXPECT_EQ(count_of(plt, "OziExplorer Track Point File"), 1u);
