@@ -14,12 +14,6 @@
 
 namespace zr45 {
 
-namespace {
-
-const char* const kNotBuiltTip = "Not available yet: this operation is not built in this version.";
-
-}  // namespace
-
 FormBinder::FormBinder(Session& session, Runner run) : session_(session), form_(session.form), run_(std::move(run)) {}
 
 QPushButton* FormBinder::operation_button(QWidget* parent, const char* name, const char* caption, QRect geometry,
@@ -31,21 +25,6 @@ QPushButton* FormBinder::operation_button(QWidget* parent, const char* name, con
     QObject::connect(b, &QPushButton::clicked, b, [this, operation = std::move(operation)] { run(operation); });
     operation_controls_.push_back({b, enabled});
     return b;
-}
-
-QPushButton* FormBinder::unbuilt_button(QWidget* parent, const char* name, const char* caption, QRect geometry)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setGeometry(geometry);
-    mark_unbuilt(b);
-    return b;
-}
-
-void FormBinder::mark_unbuilt(QWidget* control)
-{
-    control->setEnabled(false);
-    control->setToolTip(kNotBuiltTip);
 }
 
 void FormBinder::display_row(QWidget* parent, const char* caption, QRect label, const char* name, QRect box,

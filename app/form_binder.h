@@ -34,10 +34,6 @@ public:
     // no operation runs and its own enabled field (if any) is set.
     QPushButton* operation_button(QWidget* parent, const char* name, const char* caption, QRect geometry,
                                   std::function<void()> operation, bool FormState::*enabled = nullptr);
-    // A button whose operation this version does not have: always disabled.
-    static QPushButton* unbuilt_button(QWidget* parent, const char* name, const char* caption, QRect geometry);
-    // Disables a control whose operation this version does not have and says so.
-    static void mark_unbuilt(QWidget* control);
     // Runs an operation started by a control other than a button.
     bool run(const std::function<void()>& operation) const { return run_(operation); }
     // The session the pages' operations act on.

@@ -94,10 +94,42 @@ struct FormState {
     std::string Edit_trk3 = "Edit_trk3";
     std::string Edit_trk4 = "Edit_trk4";
 
-    // The serial number write and what follows it
+    // The serial number write and what follows it (and every self-test run)
     std::string MaskEdit_sno;
     bool CheckBox_auto_log_clear = false;
     bool CheckBox_auto_poweroff = false;
+
+    // "Test": the self-test's items ("GYRO", "HRM" and "TTFF" are never enabled)
+    bool CheckBox_GPS_SNR = false;
+    bool CheckBox_RTC = true;
+    bool CheckBox_FlashMemory = true;
+    bool CheckBox_M_ID = true;
+    bool CheckBox_G_ID = true;
+    bool CheckBox_GYRO_ID = false;
+    bool CheckBox_BATT = true;
+    bool CheckBox_GPS_RMC = true;
+    bool CheckBox_HRM = false;
+    bool CheckBox_HRM_BPM = false;
+    bool CheckBox_Buzzer = false;
+    bool CheckBox_LCD = false;
+    bool CheckBox_VIBRATOR = false;
+    bool CheckBox_TTFF = false;
+    bool CheckBox_KEY = false;
+    // The presets' own flags: what the next click sets their items to, inverted
+    bool Label_PCBA_Test_flag = true;
+    bool Label_VIS_TEST_flag = false;
+    // "Test": the self-test's limits and what it measured
+    std::string Edit_batt;
+    std::string Edit_batt_std = "423";  // in 0.01 V
+    std::string Edit_batt_vary = "6";
+    std::string Edit_GPS_SNR_min = "40";
+    std::string Edit_GPS_SNR_Read;
+    std::string Edit_MAX_SNR_SID = "0";
+    std::string Edit_GPS_Ver_expectx = "0";
+    std::string Edit_GPS_Ver_Read;
+    std::string Edit_TS_Ver_expectx = "1";
+    std::string Edit_TS_Ver_Read;
+    std::string Edit_abort = "12";  // the result wait in seconds
 
     // Outside the visible area
     std::vector<std::string> Memo1;

@@ -15,6 +15,7 @@
 #include "log/convert.h"
 #include "log/download.h"
 #include "log/sbp_file.h"
+#include "service/self_test.h"
 
 #include <cstdint>
 #include <ctime>
@@ -50,6 +51,8 @@ public:
     MessageLog log;
     BrowserModel browser;
     ConvertStatistic convert_statistic;
+    // What the last self-test left: its colours, picture and measured values.
+    SelfTestResult self_test;
     // "TRK Tag Del" clicks made with a port open, wrapping at 256.
     uint8_t track_tag_clicks = 0;
     std::string map_service_host = kDefaultMapServiceHost;

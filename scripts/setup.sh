@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev libudev-dev libjpeg-dev
-          libgtest-dev libgmock-dev libbenchmark-dev gpsbabel xvfb xauth)
+          libgtest-dev libgmock-dev libbenchmark-dev gpsbabel xvfb xauth
+          fonts-wqy-microhei)  # the Chinese captions of the self-test's presets
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

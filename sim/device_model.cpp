@@ -16,6 +16,7 @@ DeviceModel::DeviceModel() : record_(kRxFrameSize, 0)
     install_identity_write_handlers(*this);
     install_service_handlers(*this);
     install_track_handlers(*this);
+    install_self_test_handlers(*this);
 }
 
 void DeviceModel::receive(const uint8_t* data, size_t count, int64_t now_us)

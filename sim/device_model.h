@@ -8,6 +8,7 @@
 // area installs (install_identity_handlers, ...); a new area adds its own.
 #include "link/frame.h"
 #include "sim/log_memory.h"
+#include "sim/self_test_state.h"
 #include "sim/track_memory.h"
 
 #include <array>
@@ -61,6 +62,7 @@ struct DeviceState {
     bool debug_flag = false;                  // the PC-link debug flag
     bool powered = true;                      // false once switched off: answers nothing
     SimTracks tracks;                         // the track area, below the log
+    SimSelfTest self_test;                    // the self-test's answers
 };
 
 // The device's settings after a factory reset.
@@ -130,5 +132,6 @@ void install_top_speed_handlers(DeviceModel& m);
 void install_identity_write_handlers(DeviceModel& m);
 void install_service_handlers(DeviceModel& m);
 void install_track_handlers(DeviceModel& m);
+void install_self_test_handlers(DeviceModel& m);
 
 }  // namespace zr45::sim

@@ -42,7 +42,7 @@ void install_identity_handlers(DeviceModel& m)
     m.on(0x43, [](DeviceModel& d, const auto&) {
         const bool nil = d.request_count[0x43] <= d.state.gps_nil_answers;
         const std::string gps = nil ? "NIL" : d.state.gps_version;
-        d.reply(0xC3, text_bytes(d.state.firmware + ",MCU," + gps));
+        d.reply(0xC3, text_bytes(d.state.self_test.touch_version + ",MCU," + gps));
     });
 }
 

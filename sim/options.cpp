@@ -101,6 +101,30 @@ bool parse_track_points(const std::string& s, std::array<int, 4>& points)
     return true;
 }
 
+// A 32-bit mask in hex, with or without 0x.
+bool parse_hex32(const std::string& s, uint32_t& out)
+{
+    char* end = nullptr;
+    const unsigned long long v = std::strtoull(s.c_str(), &end, 16);
+    if (s.empty() || s[0] == '-' || !end || *end || v > 0xFFFFFFFFull)
+        return false;
+    out = static_cast<uint32_t>(v);
+    return true;
+}
+
+// "N:SID": the strongest signal and its satellite (0..255 each).
+bool parse_snr(const std::string& s, SimSelfTest& t)
+{
+    const auto colon = s.find(':');
+    long snr = 0, sid = 0;
+    if (colon == std::string::npos || !parse_long(s.substr(0, colon), snr) || !parse_long(s.substr(colon + 1), sid) ||
+        snr < 0 || snr > 255 || sid < 0 || sid > 255)
+        return false;
+    t.max_snr = static_cast<uint8_t>(snr);
+    t.max_snr_sid = static_cast<uint8_t>(sid);
+    return true;
+}
+
 }  // namespace
 
 std::string usage_text()
@@ -122,6 +146,7 @@ std::string usage_text()
            "  --wrong-echo ID:SUB  echo this write (hex, 05:02 or 05:03) with another value, repeatable\n"
            "  --noise              stray bytes before every answer\n"
            "  --trace FILE         write each request payload received, in hex, a line each\n"
+           "  --trace-times        start each trace line with the time it arrived, in ms\n"
            "  --pace BAUD          put answers on the line at this bit rate (10 bits a byte)\n"
            "  --log-area ADDR:SIZE the circular log area (default 0x10000:0x400000)\n"
            "  --log-start ADDR     where the oldest record lies (default: the area's start)\n"
@@ -139,12 +164,20 @@ std::string usage_text()
            "                       memory writes of over 48 bytes are not taken\n"
            "  --lose-erase K[:N]   leave N sector erases from the K-th on unanswered\n"
            "  --lose-write K[:N]   leave N memory writes from the K-th on unanswered\n"
-           "  --dump-tracks FILE   write the 64 KB track area to FILE at start and at the end\n";
+           "  --dump-tracks FILE   write the 64 KB track area to FILE at start and at the end\n"
+           "  --test-fail HEX      self-test items (mask bits, hex) the device reports failed\n"
+           "  --test-result-ms MS  self-test result this long after its acknowledgement (default 1000)\n"
+           "  --no-test-result     acknowledge the self-test but never send its result\n"
+           "  --battery N          battery voltage in 0.01 V (default 423)\n"
+           "  --snr N:SID          strongest GPS signal and its satellite (default 45:12)\n"
+           "  --touch-version TEXT the touch sensor's version, first part of the version text\n";
 }
 
 std::string apply_options(const std::vector<std::string>& args, DeviceModel& m)
 {
     std::string dump_path;
+    std::string trace_path;
+    bool trace_times = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& out) {
@@ -187,18 +220,9 @@ std::string apply_options(const std::vector<std::string>& args, DeviceModel& m)
             m.faults.wrong_echo.insert(key);
         } else if (a == "--top-speeds" && value(v) && parse_top_speeds(v, m.state.top_speeds)) {
         } else if (a == "--trace" && value(v)) {
-            auto file = std::shared_ptr<std::FILE>(std::fopen(v.c_str(), "w"), [](std::FILE* f) {
-                if (f)
-                    std::fclose(f);
-            });
-            if (!file)
-                return "zr45sim: cannot write " + v;
-            m.on_request = [file](const std::vector<uint8_t>& p) {
-                for (size_t k = 0; k < p.size(); ++k)
-                    std::fprintf(file.get(), k ? " %02X" : "%02X", p[k]);
-                std::fputc('\n', file.get());
-                std::fflush(file.get());
-            };
+            trace_path = v;
+        } else if (a == "--trace-times") {
+            trace_times = true;
         } else if (a == "--settings" && value(v) && v.size() == 14) {
             for (size_t k = 0; k < 7; ++k) {
                 char* end = nullptr;
@@ -237,9 +261,35 @@ std::string apply_options(const std::vector<std::string>& args, DeviceModel& m)
                    parse_range(v, m.state.tracks.faults.lose_write_first, m.state.tracks.faults.lose_write_count)) {
         } else if (a == "--dump-tracks" && value(v)) {
             m.state.tracks.dump_path = v;
+        } else if (a == "--test-fail" && value(v) && parse_hex32(v, m.state.self_test.failed_items)) {
+        } else if (a == "--test-result-ms" && value(v) && parse_long(v, n) && n >= 0) {
+            m.state.self_test.result_delay_us = static_cast<int64_t>(n) * 1000;
+        } else if (a == "--no-test-result") {
+            m.state.self_test.result_lost = true;
+        } else if (a == "--battery" && value(v) && parse_long(v, n) && n >= 0 && n <= 0xFFFF) {
+            m.state.self_test.battery_voltage = static_cast<uint16_t>(n);
+        } else if (a == "--snr" && value(v) && parse_snr(v, m.state.self_test)) {
+        } else if (a == "--touch-version" && value(v)) {
+            m.state.self_test.touch_version = v;
         } else {
             return "zr45sim: bad option: " + a;
         }
+    }
+    if (!trace_path.empty()) {
+        auto file = std::shared_ptr<std::FILE>(std::fopen(trace_path.c_str(), "w"), [](std::FILE* f) {
+            if (f)
+                std::fclose(f);
+        });
+        if (!file)
+            return "zr45sim: cannot write " + trace_path;
+        m.on_request = [file, trace_times, &m](const std::vector<uint8_t>& p) {
+            if (trace_times)
+                std::fprintf(file.get(), "%lld ", static_cast<long long>(m.now_us() / 1000));
+            for (size_t k = 0; k < p.size(); ++k)
+                std::fprintf(file.get(), k ? " %02X" : "%02X", p[k]);
+            std::fputc('\n', file.get());
+            std::fflush(file.get());
+        };
     }
     if (!dump_path.empty()) {
         // After every option, so the dump is of the log the device will serve.

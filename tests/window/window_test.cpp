@@ -208,8 +208,12 @@ private slots:
         QVERIFY(child<QLabel>("ImageGRAY")->isVisibleTo(child<QWidget>("TabBIT")));
         QVERIFY(!child<QLabel>("ImageGREEN")->isVisibleTo(child<QWidget>("TabBIT")));
         QVERIFY(!child<QLabel>("ImageGREEN")->pixmap().isNull());
-        QVERIFY(!child<QPushButton>("BitBtn_Test")->isEnabled());
-        QVERIFY(child<QPushButton>("BitBtn_Test")->toolTip().contains("not built"));
+        QVERIFY(child<QPushButton>("BitBtn_Test")->isEnabled());
+        QCOMPARE(child<QLineEdit>("Edit_batt_std")->text(), QString("423"));
+        QCOMPARE(child<QLineEdit>("Edit_batt_vary")->text(), QString("6"));
+        QVERIFY(child<QCheckBox>("CheckBox_RTC")->isChecked());
+        QVERIFY(!child<QCheckBox>("CheckBox_KEY")->isChecked());
+        QVERIFY(!child<QLineEdit>("Edit_abort")->isVisibleTo(child<QWidget>("TabBIT")));
         QVERIFY(child<QPushButton>("Button_update_username_bin")->isEnabled());
         QVERIFY(!child<QPushButton>("Button_Power_Off")->isEnabled());  // the not-connected look
 
@@ -603,6 +607,52 @@ private slots:
         QVERIFY(!power_off->isEnabled());
         QVERIFY(!session().device.connected);
         QDir::setCurrent(old_dir);
+    }
+
+    void selfTestColoursItsItemsAndShowsItsPicture()
+    {
+        e2e::Simulator sim({"--test-fail", "8", "--test-result-ms", "100", "--battery", "431"});
+        start_window();
+        connect_to(sim.port());
+        QVERIFY(memo_has("Device connected "));
+        QTest::mouseDClick(child<QLabel>("Image2"), Qt::LeftButton);
+        child<QTabWidget>("PageControl")->setCurrentIndex(3);
+        auto* tab = child<QWidget>("TabBIT");
+
+        // The visual preset ticks its four items on the first click and clears them on the next.
+        QTest::mouseClick(child<QLabel>("Label_VIS_TEST"), Qt::LeftButton);
+        QVERIFY(child<QCheckBox>("CheckBox_KEY")->isChecked() && child<QCheckBox>("CheckBox_LCD")->isChecked());
+        QTest::mouseClick(child<QLabel>("Label_VIS_TEST"), Qt::LeftButton);
+        QVERIFY(!child<QCheckBox>("CheckBox_KEY")->isChecked());
+
+        child<QLineEdit>("Edit_batt_vary")->setText("8");  // 431 is within 423 +- 8
+        click("BitBtn_Test");
+        QVERIFY(boxes_->texts.empty());
+        QVERIFY(child<QLabel>("ImageYELLOWx")->isVisibleTo(tab));
+        QVERIFY(!child<QLabel>("ImageGRAY")->isVisibleTo(tab));
+        // The colour as drawn: a pixel of the box beside its caption.
+        auto background = [this](const char* name) {
+            auto* box = child<QCheckBox>(name);
+            return QColor(box->grab().toImage().pixel(box->width() - 3, box->height() / 2));
+        };
+        QCOMPARE(background("CheckBox_RTC"), QColor(0, 255, 0));
+        QCOMPARE(background("CheckBox_BATT"), QColor(0, 255, 0));
+        QCOMPARE(background("CheckBox_FlashMemory"), QColor(255, 0, 0));  // the device failed it
+        QCOMPARE(background("CheckBox_Buzzer"), QColor(Qt::white));       // not ticked
+        QCOMPARE(child<QLineEdit>("Edit_batt")->text(), QString("431"));
+        QCOMPARE(child<QLineEdit>("Edit_GPS_Ver_Read")->text(), QString("GSU-7 V1.0"));
+        auto* version = child<QLineEdit>("Edit_GPS_Ver_Read");
+        QCOMPARE(QColor(version->grab().toImage().pixel(version->width() - 4, version->height() / 2)), QColor(0, 255, 0));
+        QCOMPARE(child<QLineEdit>("Edit_TS_Ver_Read")->text(), QString("TS1.02"));
+        QTRY_COMPARE(window_->focusWidget(), child<QPushButton>("BitBtn_connect"));
+        QVERIFY(child<QPushButton>("BitBtn_Test")->isEnabled());
+        QVERIFY(window_->grab().save(ZR45_BUILD_DIR "/zr45util-selftest.png"));
+
+        // A typing error in a limit is named in a box, and nothing is sent.
+        child<QLineEdit>("Edit_batt_std")->setText("4.23");
+        click("BitBtn_Test");
+        QCOMPARE(boxes_->texts, Lines{"Battery std: \"4.23\" is not a whole number!"});
+        QVERIFY(child<QLabel>("ImageYELLOWx")->isVisibleTo(tab));  // the last run's picture stays
     }
 
     void dropDownAfterADeviceChangeTakesTheFirstPort()
