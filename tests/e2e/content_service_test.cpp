@@ -14,12 +14,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::string read_bytes(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
 // Lines after "Device connected " (the first connection's last line).
 Lines after_connection(const RunResult& r)
 {
@@ -52,15 +46,7 @@ public:
         return run_zr45(args);
     }
     // The request lines of the trace that start with the given hex id.
-    Lines trace_of(const std::string& id) const
-    {
-        Lines v;
-        std::ifstream f(path("trace.txt"));
-        for (std::string line; std::getline(f, line);)
-            if (line.compare(0, id.size(), id) == 0)
-                v.push_back(line);
-        return v;
-    }
+    Lines trace_of(const std::string& id) const { return trace_lines(path("trace.txt"), id); }
 
     const std::string dir;
     std::unique_ptr<Simulator> sim;

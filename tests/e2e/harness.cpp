@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -139,6 +140,22 @@ std::string make_temp_dir()
     if (!::mkdtemp(tmpl.data()))
         throw std::runtime_error("mkdtemp");
     return tmpl;
+}
+
+std::string read_bytes(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+std::vector<std::string> trace_lines(const std::string& trace_path, const std::string& id)
+{
+    std::vector<std::string> v;
+    std::ifstream f(trace_path);
+    for (std::string line; std::getline(f, line);)
+        if (line.compare(0, id.size(), id) == 0)
+            v.push_back(line);
+    return v;
 }
 
 }  // namespace zr45::e2e

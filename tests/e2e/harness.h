@@ -40,4 +40,9 @@ inline RunResult run_zr45(const std::vector<std::string>& args, const std::strin
 // A fresh empty directory under the system's temporary folder.
 std::string make_temp_dir();
 
+// The whole of a file, as bytes (empty when it cannot be read).
+std::string read_bytes(const std::string& path);
+// The lines of a zr45sim --trace file that start with the given hex id.
+std::vector<std::string> trace_lines(const std::string& trace_path, const std::string& id);
+
 }  // namespace zr45::e2e

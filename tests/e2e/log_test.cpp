@@ -12,12 +12,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::string read_bytes(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
 // Lines from the first one that equals from, up to (not including) the
 // program's last line "Device disconnected.".
 Lines between(const RunResult& r, const std::string& from)
@@ -47,15 +41,7 @@ protected:
         return run_zr45(args);
     }
     // The request lines of the trace that start with the given hex id.
-    Lines trace_of(const std::string& id)
-    {
-        Lines v;
-        std::ifstream f(path("trace.txt"));
-        for (std::string line; std::getline(f, line);)
-            if (line.compare(0, id.size(), id) == 0)
-                v.push_back(line);
-        return v;
-    }
+    Lines trace_of(const std::string& id) { return trace_lines(path("trace.txt"), id); }
     std::string dir;
 };
 

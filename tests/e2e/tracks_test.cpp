@@ -22,12 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-std::string read_bytes(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
 // Bytes of every value in an order no generated track has.
 std::string pattern(size_t size)
 {
@@ -91,15 +85,7 @@ protected:
         args.insert(args.begin(), {"--port", port, "--dir", dir});
         return run_program(ZR45_BIN, args, {}, timeout_s);
     }
-    Lines trace_of(const std::string& id)
-    {
-        Lines v;
-        std::ifstream f(path("trace.txt"));
-        for (std::string line; std::getline(f, line);)
-            if (line.compare(0, id.size(), id) == 0)
-                v.push_back(line);
-        return v;
-    }
+    Lines trace_of(const std::string& id) { return trace_lines(path("trace.txt"), id); }
     // The one file whose name starts with prefix and ends with suffix.
     std::string one_file(const std::string& prefix, const std::string& suffix)
     {
