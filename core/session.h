@@ -3,6 +3,7 @@
 // operation reads or changes. The window owns one, the command line owns one,
 // every test builds its own; operations take it as their first parameter and
 // touch nothing else, so two sessions in one process never meet.
+#include "analysis/speed_results.h"
 #include "connection/connection.h"
 #include "connection/identity.h"
 #include "content/settings.h"
@@ -32,6 +33,7 @@ struct DeviceSide {
     DeviceIdentity identity;
     LoggerStatus status;
     DeviceSettings settings;
+    bool settings_read = false;  // settings holds what the device answered
     LogArea log_area;
     SbpHeader sbp_header;  // the header the next downloaded log file starts with
 };
@@ -50,6 +52,9 @@ public:
     MessageLog log;
     BrowserModel browser;
     ConvertStatistic convert_statistic;
+    // The speed results of the browser's log (or of the last file the
+    // results were printed for).
+    SpeedAnalysis analysis;
     // "TRK Tag Del" clicks made with a port open, wrapping at 256.
     uint8_t track_tag_clicks = 0;
     std::string map_service_host = kDefaultMapServiceHost;
