@@ -76,31 +76,37 @@ SpeedTrack speed_track(const SbpRecord* records, size_t n)
 {
     SpeedTrack track;
     track.records = n;
-    const std::vector<SpeedPoint> timed = timed_points(records, n, track.left_out);
-    track.points.reserve(timed.size());
-    for (size_t k = 0; k < timed.size(); ++k) {
+    std::vector<SpeedPoint>& points = track.points;
+    points = timed_points(records, n, track.left_out);
+    // The spike test compares each candidate with its neighbours as they
+    // came; the points kept move down in place.
+    size_t kept = 0;
+    double before = 0;  // the speed of the candidate before this one
+    for (size_t k = 0; k < points.size(); ++k) {
         // A record with one neighbour only is judged by the top speed alone:
         // a session may well start or end in full flight.
-        const double v = timed[k].speed;
-        const bool spike = v > kSpikeSpeed || (k > 0 && k + 1 < timed.size() && v - timed[k - 1].speed > kSpikeJump &&
-                                               v - timed[k + 1].speed > kSpikeJump);
+        const double v = points[k].speed;
+        const bool spike = v > kSpikeSpeed || (k > 0 && k + 1 < points.size() && v - before > kSpikeJump &&
+                                               v - points[k + 1].speed > kSpikeJump);
+        before = v;
         if (spike) {
             ++track.left_out.speed_spike;
             continue;
         }
         // Times in whole milliseconds until here: the seconds after the first
         // point come out exact to the millisecond.
-        SpeedPoint p = timed[k];
-        if (track.points.empty())
+        SpeedPoint p = points[k];
+        if (kept == 0)
             track.start_ms = static_cast<int64_t>(p.t);
         p.t = (p.t - double(track.start_ms)) / 1000.0;
-        if (!track.points.empty()) {
-            const SpeedPoint& q = track.points.back();
+        if (kept > 0) {
+            const SpeedPoint& q = points[kept - 1];
             const double dt = p.t - q.t;
             p.distance = q.distance + (dt > kPauseSeconds ? 0.0 : (q.speed + p.speed) / 2 * dt);
         }
-        track.points.push_back(p);
+        points[kept++] = p;
     }
+    points.resize(kept);
     return track;
 }
 

@@ -1,0 +1,55 @@
+// Speed results of the largest log file: 262,144 records of the simulator's
+// generated session (three days of reaches and jibes at 1 Hz), from the
+// records in memory to every result.
+#include "analysis/speed_results.h"
+#include "sim/log_memory.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+std::vector<zr45::SbpRecord> largest_log()
+{
+    const std::vector<uint8_t> bytes = zr45::sim::generate_ride(262144);
+    std::vector<zr45::SbpRecord> records(262144);
+    for (size_t i = 0; i < records.size(); ++i)
+        records[i] = zr45::decode_sbp_record(bytes.data() + i * zr45::kSbpRecordSize);
+    return records;
+}
+
+void BM_SpeedResults262144Records(benchmark::State& state)
+{
+    const std::vector<zr45::SbpRecord> records = largest_log();
+    zr45::SpeedAnalysis a;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(a = zr45::speed_analysis(records.data(), records.size()));
+    if (a.track.points.size() + a.track.left_out.total() != records.size() || !a.results.alpha_500 ||
+        !a.results.best_hour)
+        state.SkipWithError("not every result was found");
+    state.counters["points"] = double(a.track.points.size());
+}
+BENCHMARK(BM_SpeedResults262144Records)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Each search on its own, on the track made once.
+void BM_SpeedSearches262144Records(benchmark::State& state)
+{
+    const std::vector<zr45::SbpRecord> records = largest_log();
+    const zr45::SpeedTrack track = zr45::speed_track(records.data(), records.size());
+    for (auto _ : state) {
+        switch (state.range(0)) {
+        case 0: benchmark::DoNotOptimize(zr45::speed_track(records.data(), records.size())); break;
+        case 1: benchmark::DoNotOptimize(zr45::best_window(track, 2)); break;
+        case 2: benchmark::DoNotOptimize(zr45::best_separate_windows(track, 10, 5)); break;
+        case 3: benchmark::DoNotOptimize(zr45::best_window(track, 3600)); break;
+        case 4: benchmark::DoNotOptimize(zr45::best_stretch(track, zr45::kNauticalMile)); break;
+        default: benchmark::DoNotOptimize(zr45::best_alpha(track, 500, 50)); break;
+        }
+    }
+}
+BENCHMARK(BM_SpeedSearches262144Records)
+    ->ArgName("track_2s_5x10s_hour_mile_alpha")
+    ->DenseRange(0, 5)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+}  // namespace
