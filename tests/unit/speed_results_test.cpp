@@ -3,6 +3,7 @@
 // stretches and the alpha.
 #include "analysis/speed_results.h"
 #include "motion.h"
+#include "sim/log_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -189,6 +190,41 @@ TEST(SpeedResults, AlphaTakesTheFastestWayRound)
     ASSERT_TRUE(alpha);
     EXPECT_NEAR(alpha->speed(), 12.0, kExact);
     EXPECT_GE(alpha->first, 70u);  // on the second way round
+}
+
+// The alpha by trying every pair of points.
+std::optional<double> exhaustive_alpha(const SpeedTrack& t)
+{
+    const auto& p = t.points;
+    std::optional<double> best;
+    for (size_t i = 0; i < p.size(); ++i) {
+        bool left = false;
+        for (size_t j = i + 1; j < p.size() && p[j].distance - p[i].distance <= 500; ++j) {
+            const double d = metres_between(p[i].lat, p[i].lon, p[j].lat, p[j].lon);
+            if (left && d <= 50) {
+                const double v = (p[j].distance - p[i].distance) / (p[j].t - p[i].t);
+                best = std::max(best.value_or(0.0), v);
+            }
+            left = left || d > 50;
+        }
+    }
+    return best;
+}
+
+TEST(SpeedResults, AlphaAgreesWithTryingEveryPair)
+{
+    // The simulator's session: a wait on the beach, reaches, jibes tight and
+    // wide, falls.
+    const std::vector<uint8_t> bytes = sim::generate_ride(3000);
+    std::vector<SbpRecord> records(3000);
+    for (size_t i = 0; i < records.size(); ++i)
+        records[i] = decode_sbp_record(bytes.data() + i * kSbpRecordSize);
+    const SpeedTrack t = track_of(records);
+    const std::optional<double> expected = exhaustive_alpha(t);
+    ASSERT_TRUE(expected);
+    const std::optional<SpeedRun> alpha = best_alpha(t, 500, 50);
+    ASSERT_TRUE(alpha);
+    EXPECT_NEAR(alpha->speed(), *expected, 1e-9);
 }
 
 TEST(SpeedResults, OneHertzAndFiveHertzOfTheSameMotionAgree)
