@@ -12,6 +12,11 @@
 
 namespace zr45 {
 
+// Times are exact to the millisecond and distances are sums of them: the
+// searches compare with this much room.
+constexpr double kTimeSlack = 1e-6;      // seconds
+constexpr double kDistanceSlack = 1e-6;  // metres
+
 // One result: a part of the session and how fast it was run.
 struct SpeedRun {
     double start = 0;     // seconds after the track's first point

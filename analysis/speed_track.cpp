@@ -122,21 +122,32 @@ LocalFrame local_frame(const SpeedTrack& track)
     LocalFrame f;
     if (track.empty())
         return f;
-    auto [lat_lo, lat_hi] = std::minmax_element(track.points.begin(), track.points.end(),
-                                                [](const SpeedPoint& a, const SpeedPoint& b) { return a.lat < b.lat; });
-    auto [lon_lo, lon_hi] = std::minmax_element(track.points.begin(), track.points.end(),
-                                                [](const SpeedPoint& a, const SpeedPoint& b) { return a.lon < b.lon; });
-    f.lat0 = static_cast<int32_t>((int64_t(lat_lo->lat) + lat_hi->lat) / 2);
-    f.lon0 = static_cast<int32_t>((int64_t(lon_lo->lon) + lon_hi->lon) / 2);
+    int32_t lat_lo = track.points.front().lat, lat_hi = lat_lo;
+    int32_t lon_lo = track.points.front().lon, lon_hi = lon_lo;
+    for (const SpeedPoint& p : track.points) {
+        lat_lo = std::min(lat_lo, p.lat);
+        lat_hi = std::max(lat_hi, p.lat);
+        lon_lo = std::min(lon_lo, p.lon);
+        lon_hi = std::max(lon_hi, p.lon);
+    }
+    f.lat0 = static_cast<int32_t>((int64_t(lat_lo) + lat_hi) / 2);
+    f.lon0 = static_cast<int32_t>((int64_t(lon_lo) + lon_hi) / 2);
     f.metres_per_lon_unit = zr45::metres_per_lon_unit(f.lat0);
+    f.half_width = std::max(-f.x(lon_lo), f.x(lon_hi));
+    f.half_height = std::max(-f.y(lat_lo), f.y(lat_hi));
     return f;
 }
 
-double metres_between(int32_t lat1, int32_t lon1, int32_t lat2, int32_t lon2)
+double squared_metres_between(int32_t lat1, int32_t lon1, int32_t lat2, int32_t lon2, double lon_scale)
 {
     const double dy = double(int64_t(lat2) - lat1) * kMetresPerLatUnit;
-    const double dx = double(int64_t(lon2) - lon1) * metres_per_lon_unit(lat1);
-    return std::hypot(dx, dy);
+    const double dx = double(int64_t(lon2) - lon1) * lon_scale;
+    return dx * dx + dy * dy;
+}
+
+double metres_between(int32_t lat1, int32_t lon1, int32_t lat2, int32_t lon2, double lon_scale)
+{
+    return std::sqrt(squared_metres_between(lat1, lon1, lat2, lon2, lon_scale));
 }
 
 size_t nearest_point_in_time(const SpeedTrack& track, double t)

@@ -67,6 +67,8 @@ struct LocalFrame {
     int32_t lat0 = 0;
     int32_t lon0 = 0;
     double metres_per_lon_unit = 0;  // per 1e-7 degree
+    double half_width = 0;           // metres from the middle to the track's east and west ends
+    double half_height = 0;          // and to its north and south ends
     double x(int32_t lon) const { return double(int64_t(lon) - lon0) * metres_per_lon_unit; }
     double y(int32_t lat) const;
 };
@@ -78,8 +80,11 @@ constexpr double kMetresPerLatUnit = 6371008.8 * 3.14159265358979323846 / 180.0 
 double metres_per_lon_unit(int32_t lat);
 
 // The distance in metres between two positions (1e-7 degree), on a sphere of
-// the earth's mean radius, flat over the few hundred metres it is used for.
-double metres_between(int32_t lat1, int32_t lon1, int32_t lat2, int32_t lon2);
+// the earth's mean radius, flat over the few hundred metres it is used for;
+// lon_scale is metres_per_lon_unit of the first one's latitude. Its square
+// spares the root where only a comparison is wanted.
+double squared_metres_between(int32_t lat1, int32_t lon1, int32_t lat2, int32_t lon2, double lon_scale);
+double metres_between(int32_t lat1, int32_t lon1, int32_t lat2, int32_t lon2, double lon_scale);
 
 // The point nearest in time to t (seconds after the first point); the track
 // must not be empty.
