@@ -19,8 +19,10 @@ constexpr double kPi = 3.14159265358979323846;
 bool in_range(int k, int first, int count) { return count > 0 && k >= first && k < first + count; }
 
 // The rider's plan, second by second: waiting on the beach, reaches out and
-// back along one lane, carved jibes at either end (most tight enough to come
-// back within 50 m of the way out, some wider), and now and then a fall.
+// back along one lane 600 to 900 m long, carved jibes at either end (most
+// tight enough to come back within 50 m of the way out, some wider), and now
+// and then a fall with a water start back the other way. The rider steers
+// back towards the lane's line, so the session stays in one place.
 class SpeedSession {
 public:
     explicit SpeedSession(Lcg& rnd) : rnd_(rnd) {}
@@ -33,12 +35,13 @@ public:
             target_ = 0.2 * rnd_.next();
             heading_ = 360.0 * rnd_.next();
             if (i >= 90)
-                start_leg(kLaneOut);
+                start_leg(true);
             break;
-        case Phase::Reach:
+        case Phase::Reach: {
+            const double steer = std::clamp(0.03 * across(), -6.0, 6.0);
             target_ = leg_speed_ + (rnd_.next() - 0.5) * 1.2;
-            heading_ = leg_heading_ + (rnd_.next() - 0.5) * 4.0;
-            if (leg_run_ >= leg_length_) {
+            heading_ = leg_heading_ + (out_ ? -steer : steer) + (rnd_.next() - 0.5) * 4.0;
+            if (out_ ? along() >= leg_end_ : along() <= leg_end_) {
                 ++legs_;
                 if (legs_ % 7 == 0) {
                     phase_ = Phase::Down;
@@ -50,42 +53,48 @@ public:
                 }
             }
             break;
+        }
         case Phase::Jibe: {
-            // Slowing down first, then a carve to port on the way out and to
-            // starboard on the way back, which keeps the rider in one lane.
+            // Slowing down first, then a carve to port.
             target_ = 7.0;
             const double turn = speed_ > 10.0 ? 0.0 : std::min(180.0 - turned_, speed_ / radius_ * 180.0 / kPi);
             turned_ += turn;
-            heading_ = std::fmod(heading_ + (out_ ? -turn : turn) + 360.0, 360.0);
+            heading_ = std::fmod(heading_ - turn + 360.0, 360.0);
             if (turned_ >= 180.0)
-                start_leg(out_ ? kLaneBack : kLaneOut);
+                start_leg(!out_);
             break;
         }
         case Phase::Down:
             target_ = 0.3;
-            if (--down_left_ <= 0)
-                start_leg(out_ ? kLaneOut : kLaneBack);
+            if (--down_left_ <= 0) {
+                start_leg(!out_);
+                heading_ = leg_heading_;
+            }
             break;
         }
         speed_ += std::clamp(target_ - speed_, -1.5, 1.2);
         speed_ = std::max(speed_, 0.0);
-        leg_run_ += speed_;
+        const double h = heading_ * kPi / 180.0;
+        east_ += speed_ * std::sin(h);
+        north_ += speed_ * std::cos(h);
     }
     double speed() const { return speed_; }
     double heading() const { return heading_; }
 
 private:
     enum class Phase { Beach, Reach, Jibe, Down };
-    static constexpr double kLaneOut = 70.0;  // degrees
-    static constexpr double kLaneBack = 250.0;
+    static constexpr double kLane = 70.0;  // the way out, in degrees; back is 250
 
-    void start_leg(double lane)
+    // Metres along the lane from the beach, and to the right of its line.
+    double along() const { return east_ * std::sin(kLane * kPi / 180) + north_ * std::cos(kLane * kPi / 180); }
+    double across() const { return east_ * std::cos(kLane * kPi / 180) - north_ * std::sin(kLane * kPi / 180); }
+
+    void start_leg(bool out)
     {
         phase_ = Phase::Reach;
-        out_ = lane == kLaneOut;
-        leg_heading_ = lane + (rnd_.next() - 0.5) * 8.0;
-        leg_run_ = 0;
-        leg_length_ = 450.0 + 450.0 * rnd_.next();
+        out_ = out;
+        leg_heading_ = (out ? kLane : kLane + 180) + (rnd_.next() - 0.5) * 4.0;
+        leg_end_ = out ? 600.0 + 300.0 * rnd_.next() : 100.0 * rnd_.next() - 50.0;
         // Mostly 9 to 14 m/s, every fifth reach a fast one.
         leg_speed_ = legs_ % 5 == 3 ? 15.0 + 2.0 * rnd_.next() : 9.0 + 5.0 * rnd_.next();
     }
@@ -93,8 +102,9 @@ private:
     Lcg& rnd_;
     Phase phase_ = Phase::Beach;
     bool out_ = true;
-    double speed_ = 0, target_ = 0, heading_ = kLaneOut;
-    double leg_heading_ = kLaneOut, leg_speed_ = 0, leg_run_ = 0, leg_length_ = 0;
+    double speed_ = 0, target_ = 0, heading_ = kLane;
+    double east_ = 0, north_ = 0;
+    double leg_heading_ = kLane, leg_speed_ = 0, leg_end_ = 0;
     double radius_ = 15, turned_ = 0;
     int legs_ = 0;
     int down_left_ = 0;
