@@ -2,8 +2,9 @@
 // Speed results of a track, by the definitions the speed-sailing community
 // ranks by. Time windows slide over the speed curve (their mean speed is the
 // distance run in the window over its length); distance stretches and the
-// alpha are made of consecutive records. Every search visits the records in
-// one forward sweep.
+// alpha are made of consecutive records. The windows and stretches visit the
+// records in one forward sweep; the alpha's searches step over whole ranges of
+// records at a time (alpha.cpp).
 #include "analysis/speed_track.h"
 
 #include <cstddef>

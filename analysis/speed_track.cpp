@@ -138,18 +138,6 @@ LocalFrame local_frame(const SpeedTrack& track)
     return f;
 }
 
-double squared_metres_between(int32_t lat1, int32_t lon1, int32_t lat2, int32_t lon2, double lon_scale)
-{
-    const double dy = double(int64_t(lat2) - lat1) * kMetresPerLatUnit;
-    const double dx = double(int64_t(lon2) - lon1) * lon_scale;
-    return dx * dx + dy * dy;
-}
-
-double metres_between(int32_t lat1, int32_t lon1, int32_t lat2, int32_t lon2, double lon_scale)
-{
-    return std::sqrt(squared_metres_between(lat1, lon1, lat2, lon2, lon_scale));
-}
-
 size_t nearest_point_in_time(const SpeedTrack& track, double t)
 {
     const auto& p = track.points;

@@ -79,12 +79,15 @@ LocalFrame local_frame(const SpeedTrack& track);
 constexpr double kMetresPerLatUnit = 6371008.8 * 3.14159265358979323846 / 180.0 * 1e-7;
 double metres_per_lon_unit(int32_t lat);
 
-// The distance in metres between two positions (1e-7 degree), on a sphere of
-// the earth's mean radius, flat over the few hundred metres it is used for;
-// lon_scale is metres_per_lon_unit of the first one's latitude. Its square
-// spares the root where only a comparison is wanted.
-double squared_metres_between(int32_t lat1, int32_t lon1, int32_t lat2, int32_t lon2, double lon_scale);
-double metres_between(int32_t lat1, int32_t lon1, int32_t lat2, int32_t lon2, double lon_scale);
+// The square of the distance in metres between two positions (1e-7 degree),
+// on a sphere of the earth's mean radius, flat over the few hundred metres it
+// is used for; lon_scale is metres_per_lon_unit of the first one's latitude.
+inline double squared_metres_between(int32_t lat1, int32_t lon1, int32_t lat2, int32_t lon2, double lon_scale)
+{
+    const double dy = double(int64_t(lat2) - lat1) * kMetresPerLatUnit;
+    const double dx = double(int64_t(lon2) - lon1) * lon_scale;
+    return dx * dx + dy * dy;
+}
 
 // The point nearest in time to t (seconds after the first point); the track
 // must not be empty.

@@ -169,7 +169,8 @@ TEST(SpeedResults, AlphaNeedsTheWayBackWithinFiftyMetres)
         EXPECT_LE(alpha->distance, 500.0) << c.legend;
         const SpeedPoint& a = t.points[alpha->first];
         const SpeedPoint& b = t.points[alpha->last];
-        EXPECT_LE(metres_between(a.lat, a.lon, b.lat, b.lon, metres_per_lon_unit(a.lat)), 50.0) << c.legend;
+        EXPECT_LE(squared_metres_between(a.lat, a.lon, b.lat, b.lon, metres_per_lon_unit(a.lat)), 50.0 * 50.0)
+            << c.legend;
     }
 }
 
@@ -200,7 +201,8 @@ std::optional<double> exhaustive_alpha(const SpeedTrack& t)
     for (size_t i = 0; i < p.size(); ++i) {
         bool left = false;
         for (size_t j = i + 1; j < p.size() && p[j].distance - p[i].distance <= 500; ++j) {
-            const double d = metres_between(p[i].lat, p[i].lon, p[j].lat, p[j].lon, metres_per_lon_unit(p[i].lat));
+            const double d =
+                std::sqrt(squared_metres_between(p[i].lat, p[i].lon, p[j].lat, p[j].lon, metres_per_lon_unit(p[i].lat)));
             if (left && d <= 50) {
                 const double v = (p[j].distance - p[i].distance) / (p[j].t - p[i].t);
                 best = std::max(best.value_or(0.0), v);
