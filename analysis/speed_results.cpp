@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace zr45 {
@@ -55,8 +56,10 @@ template <typename Visit>
 bool for_each_piece(const std::vector<double>& t, double T, double lo, double hi, Visit visit)
 {
     const size_t n = t.size();
+    if (n < 2)
+        return false;
     const double a_end = std::min(hi, t.back() - T);
-    if (n < 2 || a_end < lo - kTimeSlack)
+    if (a_end < lo - kTimeSlack)
         return false;
     double a = std::max(lo, 0.0);
     size_t s = static_cast<size_t>(std::upper_bound(t.begin(), t.end(), a + kTimeSlack) - t.begin()) - 1;
@@ -143,7 +146,7 @@ Window fastest_window(const Curve& curve, double T, double lo, double hi, const 
 
 std::optional<SpeedRun> fastest_window(const Curve& curve, double T)
 {
-    const Window w = fastest_window(curve, T, 0, curve.t.back(), {});
+    const Window w = fastest_window(curve, T, 0, std::numeric_limits<double>::infinity(), {});
     if (!w.found)
         return std::nullopt;
     return window_run(curve.t, w.a, T, w.distance);
@@ -156,9 +159,9 @@ std::optional<SpeedRun> fastest_window(const Curve& curve, double T)
 std::vector<SpeedRun> separate_windows(const Curve& curve, double T, size_t count)
 {
     std::vector<SpeedRun> runs;
-    const double a_end = curve.t.back() - T;
-    if (curve.t.size() < 2 || a_end < -kTimeSlack)
+    if (curve.t.size() < 2 || curve.t.back() - T < -kTimeSlack)
         return runs;
+    const double a_end = curve.t.back() - T;
     const size_t spans = static_cast<size_t>(std::max(a_end, 0.0) / T) + 1;
     std::vector<Window> best(spans);
     std::vector<double> taken;

@@ -281,6 +281,16 @@ TEST(SpeedResults, NothingUsable)
     EXPECT_EQ(a.track.left_out.no_fix, 5u);
     EXPECT_FALSE(a.results.best_2s);
     EXPECT_FALSE(a.results.alpha_500);
+    EXPECT_FALSE(best_window(a.track, 2));
+    EXPECT_TRUE(best_separate_windows(a.track, 10, 5).empty());
+    EXPECT_FALSE(best_stretch(a.track, 500));
+    EXPECT_FALSE(best_alpha(a.track, 500, 50));
+    // One record: no span of time at all.
+    records.front().svid_count = 9;
+    const SpeedTrack one = track_of(records);
+    ASSERT_EQ(one.points.size(), 1u);
+    EXPECT_FALSE(best_window(one, 2));
+    EXPECT_EQ(speed_results(one).duration, 0.0);
 }
 
 TEST(SpeedTrack, NearestPoints)
