@@ -1,10 +1,18 @@
 #pragma once
 // The "Browse" page: the record browser's table in a grid, its columns wide
-// enough for what they hold. Selecting a row selects its record; a double
-// click opens its point on the map.
-#include <cstddef>
+// enough for what they hold, and beside it the speed results of its log (a
+// table of results, the speed over time and the track). Selecting a row
+// selects its record, which the graph and the track mark; a double click
+// opens its point on the map. A click on the graph or the track, or a double
+// click on a result, selects a record in turn.
+#include "analysis/results_table.h"
 
+#include <cstddef>
+#include <optional>
+
+class QTabWidget;
 class QTableView;
+class QTableWidget;
 class QWidget;
 
 namespace zr45 {
@@ -13,26 +21,46 @@ class BrowserModel;
 class BrowserTable;
 class FormBinder;
 class Session;
+class SpeedGraph;
+class TrackView;
 
 class BrowsePage {
 public:
-    // Builds the grid into page; the map operation runs through binder.
+    // Builds the page into page; the map operation runs through binder.
     BrowsePage(QWidget* page, FormBinder& binder);
 
-    // Shows the record browser's table again when it changed since the last look.
+    // Shows the record browser's table, its results and its selection again
+    // when they changed since the last look.
     void show_changes();
 
     // The grid's handlers: a row became the current one; a double click.
     void StringGrid1SelectCell(size_t row);
     void StringGrid1DblClick();
+    // A result was double-clicked (its row in the results table), a point of
+    // the graph or the track was clicked.
+    void StringGrid_resultsDblClick(int result);
+    void SpeedGraphClick(size_t point);
+    void TrackViewClick(size_t point);
+    // "Save graph": the graph as a PNG picture, into a file the user chooses.
+    void Button_graph_pngClick();
 
 private:
     void show_column_widths();
+    void show_results();
+    // The graph and the track mark the selected record; the grid moves to it
+    // when the selection came from elsewhere.
+    void show_selection(bool move_grid);
 
     Session& s_;
     const BrowserModel& browser_;
+    QWidget* page_;
+    QTabWidget* views_;
     QTableView* grid_;
     BrowserTable* table_;
+    QTableWidget* results_;
+    SpeedGraph* graph_;
+    TrackView* track_;
+    std::optional<SpeedUnit> shown_unit_;
 };
 
 }  // namespace zr45

@@ -147,6 +147,7 @@ int read_settings(Session& s)
         return 1;
     }
     unpack_settings(rx_payload(ch) + 1, rx_payload_length(ch) - 1, s.device.settings);
+    s.device.settings_read = true;
     settings_to_boxes(s.device.settings, s.form);
     s.log_line("Settings read successfully.");
     return 0;

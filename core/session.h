@@ -3,6 +3,7 @@
 // operation reads or changes. The window owns one, the command line owns one,
 // every test builds its own; operations take it as their first parameter and
 // touch nothing else, so two sessions in one process never meet.
+#include "analysis/speed_results.h"
 #include "connection/connection.h"
 #include "connection/identity.h"
 #include "content/settings.h"
@@ -33,6 +34,7 @@ struct DeviceSide {
     DeviceIdentity identity;
     LoggerStatus status;
     DeviceSettings settings;
+    bool settings_read = false;  // settings holds what the device answered
     LogArea log_area;
     SbpHeader sbp_header;  // the header the next downloaded log file starts with
 };
@@ -53,6 +55,9 @@ public:
     ConvertStatistic convert_statistic;
     // What the last self-test left: its colours, picture and measured values.
     SelfTestResult self_test;
+    // The speed results of the browser's log (or of the last file the
+    // results were printed for).
+    SpeedAnalysis analysis;
     // "TRK Tag Del" clicks made with a port open, wrapping at 256.
     uint8_t track_tag_clicks = 0;
     std::string map_service_host = kDefaultMapServiceHost;

@@ -54,6 +54,8 @@ public:
     std::string cell(size_t row, int column) const;
     // The record shown in a row, or nullptr (heading row, empty row).
     const SbpRecord* record_at(size_t row) const;
+    // The records filled so far, row 1 first.
+    const std::vector<SbpRecord>& records() const { return records_; }
 
     size_t row_counter() const { return records_.size(); }
     uint32_t byte_sum() const { return byte_sum_; }

@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 sim_out=$(mktemp)
-./build/zr45sim --firmware "V1.2G" >"$sim_out" &
+# 75 minutes of the generated session: long enough for the best hour.
+./build/zr45sim --firmware "V1.2G" --points 4500 >"$sim_out" &
 sim_pid=$!
 trap 'kill $sim_pid 2>/dev/null || true; rm -f "$sim_out"' EXIT
 for _ in $(seq 50); do [ -s "$sim_out" ] && break; sleep 0.1; done
@@ -26,3 +27,6 @@ fi
 ./build/zr45 --dir "$work" convert ride.sbp --gpx --kml --plt --csv
 echo "Files made in $work:"
 (cd "$work" && ls -l ride.*)
+# Last, how fast the session was.
+echo "Speed results of ride.sbp:"
+./build/zr45 --dir "$work" results ride.sbp

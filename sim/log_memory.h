@@ -41,9 +41,11 @@ struct SimLog {
     void append(const std::vector<uint8_t>& bytes);
 };
 
-// A ride of n records at 1 Hz: a rider setting off from rest, cruising with
-// gentle turns and speed changes, with consistent positions, courses and
-// valid packed times, starting at a fixed date and place.
+// A speed-sailing session of n records at 1 Hz: a wait on the beach, then
+// fast reaches out and back along one lane with carved jibes at either end
+// (most of them alphas) and a fall now and then, with consistent positions,
+// courses and valid packed times from a fixed date and place, and one speed
+// spike in every 2000 records.
 std::vector<uint8_t> generate_ride(int32_t n);
 
 }  // namespace zr45::sim

@@ -1,0 +1,254 @@
+#include "analysis/speed_results.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+namespace zr45 {
+
+namespace {
+
+// The speed curve: linear between two points, zero through a pause; in
+// arrays of its own so that the sweeps read a few doubles per point.
+class Curve {
+public:
+    explicit Curve(const SpeedTrack& track)
+    {
+        const std::vector<SpeedPoint>& p = track.points;
+        const size_t n = p.size();
+        t.resize(n);
+        distance.resize(n);
+        speed.assign(n, 0.0);
+        slope.assign(n, 0.0);
+        for (size_t k = 0; k < n; ++k) {
+            t[k] = p[k].t;
+            distance[k] = p[k].distance;
+            if (k + 1 < n && !track.pause_after(k)) {
+                speed[k] = p[k].speed;
+                slope[k] = (p[k + 1].speed - p[k].speed) / (p[k + 1].t - p[k].t);
+            }
+        }
+    }
+
+    // The distance run by time a, which lies in the interval from point k
+    // (for the last point, a is its time).
+    double distance_at(size_t k, double a) const
+    {
+        const double tau = a - t[k];
+        return distance[k] + tau * (speed[k] + slope[k] * tau / 2);
+    }
+    // The speed in the interval from point k is offset(k) + slope[k] * a.
+    double offset(size_t k) const { return speed[k] - slope[k] * t[k]; }
+
+    std::vector<double> t;
+    std::vector<double> distance;
+    std::vector<double> speed;  // at the interval's start; 0 through a pause and after the last point
+    std::vector<double> slope;  // m/s per second over the interval
+};
+
+// Calls visit(a0, a1, s, e) for each piece [a0, a1] of the window starts
+// a in [lo, hi] over which the window's start stays in the interval from
+// point s and its end in the interval from point e: the distance run in the
+// window is one quadratic of a over a piece. Returns false when no window of
+// length T starts in [lo, hi].
+template <typename Visit>
+bool for_each_piece(const std::vector<double>& t, double T, double lo, double hi, Visit visit)
+{
+    const size_t n = t.size();
+    if (n < 2)
+        return false;
+    const double a_end = std::min(hi, t.back() - T);
+    if (a_end < lo - kTimeSlack)
+        return false;
+    double a = std::max(lo, 0.0);
+    size_t s = static_cast<size_t>(std::upper_bound(t.begin(), t.end(), a + kTimeSlack) - t.begin()) - 1;
+    size_t e = s;
+    for (;;) {
+        while (s + 1 < n && t[s + 1] <= a + kTimeSlack)
+            ++s;
+        while (e + 1 < n && t[e + 1] <= a + T + kTimeSlack)
+            ++e;
+        double a1 = a_end;
+        if (s + 1 < n)
+            a1 = std::min(a1, t[s + 1]);
+        if (e + 1 < n)
+            a1 = std::min(a1, t[e + 1] - T);
+        a1 = std::max(a, a1);
+        visit(a, a1, s, e);
+        if (a1 >= a_end - kTimeSlack)
+            return true;
+        a = a1;
+    }
+}
+
+// A window from a to a + T with the points that cover it: the last one at or
+// before its start to the first one at or after its end.
+SpeedRun window_run(const std::vector<double>& t, double a, double T, double distance)
+{
+    const auto first = std::upper_bound(t.begin(), t.end(), a + kTimeSlack);
+    const auto last = std::lower_bound(t.begin(), t.end(), a + T - kTimeSlack);
+    SpeedRun r;
+    r.start = a;
+    r.end = a + T;
+    r.distance = distance;
+    r.first = first == t.begin() ? 0 : static_cast<size_t>(first - t.begin()) - 1;
+    r.last = last == t.end() ? t.size() - 1 : static_cast<size_t>(last - t.begin());
+    return r;
+}
+
+struct Window {
+    bool found = false;
+    double a = 0;
+    double distance = 0;
+    // An equal window later on does not replace an earlier one.
+    bool beats(const Window& other) const { return found && (!other.found || distance > other.distance + kDistanceSlack); }
+};
+
+// The fastest window of length T that starts in [lo, hi] and lies T or more
+// from every start already taken.
+Window fastest_window(const Curve& curve, double T, double lo, double hi, const std::vector<double>& taken)
+{
+    Window best;
+    auto consider = [&](double a, size_t s, size_t e) {
+        for (double b : taken)
+            if (std::abs(a - b) < T - kTimeSlack)
+                return;
+        const Window w{true, a, curve.distance_at(e, a + T) - curve.distance_at(s, a)};
+        if (w.beats(best))
+            best = w;
+    };
+    // Each piece's end is the next one's start: the last end is looked at last.
+    double last_a = 0;
+    size_t last_s = 0, last_e = 0;
+    const bool any = for_each_piece(curve.t, T, lo, hi, [&](double a0, double a1, size_t s, size_t e) {
+        consider(a0, s, e);
+        // Inside the piece the distance peaks where the speeds at both ends
+        // of the window are equal, when the end's speed falls against the start's.
+        const double bend = curve.slope[e] - curve.slope[s];
+        if (bend < 0) {
+            const double peak = (curve.offset(s) - curve.offset(e) - curve.slope[e] * T) / bend;
+            if (peak > a0 && peak < a1)
+                consider(peak, s, e);
+        }
+        for (double b : taken)
+            for (double edge : {b - T, b + T})
+                if (edge > a0 && edge < a1)
+                    consider(edge, s, e);
+        last_a = a1;
+        last_s = s;
+        last_e = e;
+    });
+    if (any)
+        consider(last_a, last_s, last_e);
+    return best;
+}
+
+std::optional<SpeedRun> fastest_window(const Curve& curve, double T)
+{
+    const Window w = fastest_window(curve, T, 0, std::numeric_limits<double>::infinity(), {});
+    if (!w.found)
+        return std::nullopt;
+    return window_run(curve.t, w.a, T, w.distance);
+}
+
+// The greedy choice of separate windows. The starts are cut into spans of
+// length T, each holding its own fastest window: a window taken changes only
+// the spans within T of it, which are looked at again, so the whole costs one
+// sweep over the records and a few short ones.
+std::vector<SpeedRun> separate_windows(const Curve& curve, double T, size_t count)
+{
+    std::vector<SpeedRun> runs;
+    if (curve.t.size() < 2 || curve.t.back() - T < -kTimeSlack)
+        return runs;
+    const double a_end = curve.t.back() - T;
+    const size_t spans = static_cast<size_t>(std::max(a_end, 0.0) / T) + 1;
+    std::vector<Window> best(spans);
+    std::vector<double> taken;
+    auto look_at = [&](size_t k) { best[k] = fastest_window(curve, T, double(k) * T, double(k + 1) * T, taken); };
+    for (size_t k = 0; k < spans; ++k)
+        look_at(k);
+    while (runs.size() < count) {
+        const Window* pick = nullptr;
+        for (const Window& w : best)
+            if (w.beats(pick ? *pick : Window{}))
+                pick = &w;
+        if (!pick)
+            break;
+        const double a = pick->a;
+        runs.push_back(window_run(curve.t, a, T, pick->distance));
+        taken.push_back(a);
+        const size_t from = a > T ? static_cast<size_t>((a - T) / T) : 0;
+        for (size_t k = from; k < spans && double(k) * T < a + T; ++k)
+            look_at(k);
+    }
+    return runs;
+}
+
+}  // namespace
+
+std::optional<SpeedRun> best_window(const SpeedTrack& track, double seconds)
+{
+    return fastest_window(Curve(track), seconds);
+}
+
+std::vector<SpeedRun> best_separate_windows(const SpeedTrack& track, double seconds, size_t count)
+{
+    return separate_windows(Curve(track), seconds, count);
+}
+
+std::optional<SpeedRun> best_stretch(const SpeedTrack& track, double metres)
+{
+    const std::vector<SpeedPoint>& p = track.points;
+    std::optional<SpeedRun> best;
+    size_t j = 0;
+    for (size_t i = 0; i < p.size(); ++i) {
+        j = std::max(j, i + 1);
+        while (j < p.size() && p[j].distance - p[i].distance < metres - kDistanceSlack)
+            ++j;
+        if (j >= p.size())
+            break;
+        SpeedRun r{p[i].t, p[j].t, p[j].distance - p[i].distance, i, j};
+        if (!best || r.speed() > best->speed() + 1e-12)
+            best = r;
+    }
+    return best;
+}
+
+std::optional<double> SpeedResults::five_10s_speed() const
+{
+    if (five_10s.size() < 5)
+        return std::nullopt;
+    return std::accumulate(five_10s.begin(), five_10s.end(), 0.0,
+                           [](double sum, const SpeedRun& r) { return sum + r.speed(); }) /
+           double(five_10s.size());
+}
+
+SpeedResults speed_results(const SpeedTrack& track)
+{
+    SpeedResults r;
+    if (track.empty())
+        return r;
+    const Curve curve(track);
+    r.best_2s = fastest_window(curve, 2);
+    r.five_10s = separate_windows(curve, 10, 5);
+    if (!r.five_10s.empty())
+        r.best_10s = r.five_10s.front();
+    r.best_500m = best_stretch(track, 500);
+    r.best_mile = best_stretch(track, kNauticalMile);
+    r.best_hour = fastest_window(curve, 3600);
+    r.alpha_500 = best_alpha(track, 500, 50);
+    r.distance = track.points.back().distance;
+    r.duration = track.points.back().t;
+    return r;
+}
+
+SpeedAnalysis speed_analysis(const SbpRecord* records, size_t n)
+{
+    SpeedAnalysis a;
+    a.track = speed_track(records, n);
+    a.results = speed_results(a.track);
+    return a;
+}
+
+}  // namespace zr45

@@ -1,0 +1,168 @@
+#include "analysis/speed_track.h"
+
+#include "core/text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace zr45 {
+
+namespace {
+
+// Days from 2000-01-01 to a date of the proleptic Gregorian calendar.
+long days_since_2000(int year, int month, int day)
+{
+    const int y = year - (month <= 2 ? 1 : 0);
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return long(era) * 146097 + doe - 730425;
+}
+
+// The candidate points (a valid time, a fix, time going forward) before the
+// spike test, with their times in milliseconds after 2000.
+std::vector<SpeedPoint> timed_points(const SbpRecord* records, size_t n, LeftOut& out)
+{
+    std::vector<SpeedPoint> points;
+    points.reserve(n);
+    int64_t last = std::numeric_limits<int64_t>::min();
+    for (size_t i = 0; i < n; ++i) {
+        const SbpRecord& r = records[i];
+        const DecodedSbpTime d = decode_sbp_time(r.utc);
+        if (d.status != 0) {
+            ++out.invalid_time;
+            continue;
+        }
+        if (r.svid_count == 0 || (r.lat == 0 && r.lon == 0)) {
+            ++out.no_fix;
+            continue;
+        }
+        const int64_t t = milliseconds_since_2000(d.time, r.msec);
+        if (t <= last) {
+            ++out.time_backwards;
+            continue;
+        }
+        last = t;
+        SpeedPoint p;
+        p.record = i;
+        p.t = double(t);
+        p.speed = r.sog / 100.0;
+        p.lat = r.lat;
+        p.lon = r.lon;
+        points.push_back(p);
+    }
+    return points;
+}
+
+}  // namespace
+
+int64_t milliseconds_since_2000(const SbpTime& t, uint16_t msec)
+{
+    const int64_t seconds = int64_t(days_since_2000(2000 + t.year, t.month, t.day)) * 86400 + t.hour * 3600 +
+                            t.minute * 60 + t.second;
+    return seconds * 1000 + msec % 1000;
+}
+
+std::string time_of_day_text(int64_t ms)
+{
+    const int64_t s = ms / 1000 - (ms % 1000 < 0 ? 1 : 0);
+    const long of_day = static_cast<long>(((s % 86400) + 86400) % 86400);
+    return format("%02ld:%02ld:%02ld", of_day / 3600, of_day / 60 % 60, of_day % 60);
+}
+
+SpeedTrack speed_track(const SbpRecord* records, size_t n)
+{
+    SpeedTrack track;
+    track.records = n;
+    std::vector<SpeedPoint>& points = track.points;
+    points = timed_points(records, n, track.left_out);
+    // The spike test compares each candidate with its neighbours as they
+    // came; the points kept move down in place.
+    size_t kept = 0;
+    double before = 0;  // the speed of the candidate before this one
+    for (size_t k = 0; k < points.size(); ++k) {
+        // A record with one neighbour only is judged by the top speed alone:
+        // a session may well start or end in full flight.
+        const double v = points[k].speed;
+        const bool spike = v > kSpikeSpeed || (k > 0 && k + 1 < points.size() && v - before > kSpikeJump &&
+                                               v - points[k + 1].speed > kSpikeJump);
+        before = v;
+        if (spike) {
+            ++track.left_out.speed_spike;
+            continue;
+        }
+        // Times in whole milliseconds until here: the seconds after the first
+        // point come out exact to the millisecond.
+        SpeedPoint p = points[k];
+        if (kept == 0)
+            track.start_ms = static_cast<int64_t>(p.t);
+        p.t = (p.t - double(track.start_ms)) / 1000.0;
+        if (kept > 0) {
+            const SpeedPoint& q = points[kept - 1];
+            const double dt = p.t - q.t;
+            p.distance = q.distance + (dt > kPauseSeconds ? 0.0 : (q.speed + p.speed) / 2 * dt);
+        }
+        points[kept++] = p;
+    }
+    points.resize(kept);
+    return track;
+}
+
+double LocalFrame::y(int32_t lat) const { return double(int64_t(lat) - lat0) * kMetresPerLatUnit; }
+
+double metres_per_lon_unit(int32_t lat)
+{
+    return kMetresPerLatUnit * std::cos(double(lat) * 1e-7 * 3.14159265358979323846 / 180.0);
+}
+
+LocalFrame local_frame(const SpeedTrack& track)
+{
+    LocalFrame f;
+    if (track.empty())
+        return f;
+    int32_t lat_lo = track.points.front().lat, lat_hi = lat_lo;
+    int32_t lon_lo = track.points.front().lon, lon_hi = lon_lo;
+    for (const SpeedPoint& p : track.points) {
+        lat_lo = std::min(lat_lo, p.lat);
+        lat_hi = std::max(lat_hi, p.lat);
+        lon_lo = std::min(lon_lo, p.lon);
+        lon_hi = std::max(lon_hi, p.lon);
+    }
+    f.lat0 = static_cast<int32_t>((int64_t(lat_lo) + lat_hi) / 2);
+    f.lon0 = static_cast<int32_t>((int64_t(lon_lo) + lon_hi) / 2);
+    f.metres_per_lon_unit = zr45::metres_per_lon_unit(f.lat0);
+    f.half_width = std::max(-f.x(lon_lo), f.x(lon_hi));
+    f.half_height = std::max(-f.y(lat_lo), f.y(lat_hi));
+    return f;
+}
+
+size_t nearest_point_in_time(const SpeedTrack& track, double t)
+{
+    const auto& p = track.points;
+    auto it = std::lower_bound(p.begin(), p.end(), t, [](const SpeedPoint& a, double v) { return a.t < v; });
+    if (it == p.end())
+        return p.size() - 1;
+    if (it != p.begin() && t - std::prev(it)->t <= it->t - t)
+        --it;
+    return static_cast<size_t>(it - p.begin());
+}
+
+size_t nearest_point_at(const SpeedTrack& track, const LocalFrame& frame, double x, double y)
+{
+    size_t best = 0;
+    double best_d2 = std::numeric_limits<double>::infinity();
+    for (size_t k = 0; k < track.points.size(); ++k) {
+        const double dx = frame.x(track.points[k].lon) - x;
+        const double dy = frame.y(track.points[k].lat) - y;
+        const double d2 = dx * dx + dy * dy;
+        if (d2 < best_d2) {
+            best_d2 = d2;
+            best = k;
+        }
+    }
+    return best;
+}
+
+}  // namespace zr45

@@ -1,0 +1,98 @@
+#pragma once
+// The records of a log that speed results may rest on, in time order, with
+// the distance run so far. Speeds come from the records' Doppler speed: the
+// speed between two records is taken to change linearly from one to the
+// other, and the distance is that speed integrated over time, so a 1 Hz and a
+// 5 Hz log of the same motion describe the same speed curve. Positions are
+// kept only to find turns and to draw the track.
+#include "log/sbp_file.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zr45 {
+
+// Longer than this between two records is a pause: the time passes, no
+// distance is run (the device logs nothing below its minimum speed).
+constexpr double kPauseSeconds = 10.0;
+// A record faster than this, or faster than both its neighbours by more than
+// kSpikeJump, is a speed spike.
+constexpr double kSpikeSpeed = 50.0;  // m/s
+constexpr double kSpikeJump = 5.0;    // m/s
+
+struct SpeedPoint {
+    size_t record = 0;    // index of the record in the log, from 0
+    double t = 0;         // seconds after the first usable record
+    double speed = 0;     // m/s
+    double distance = 0;  // metres run since the first usable record
+    int32_t lat = 0;      // 1e-7 degree
+    int32_t lon = 0;
+};
+
+// Why records were left out.
+struct LeftOut {
+    size_t invalid_time = 0;    // the date-time does not decode as valid
+    size_t no_fix = 0;          // no satellite used, or the position 0, 0
+    size_t time_backwards = 0;  // not later than the record kept before it
+    size_t speed_spike = 0;
+    size_t total() const { return invalid_time + no_fix + time_backwards + speed_spike; }
+};
+
+struct SpeedTrack {
+    std::vector<SpeedPoint> points;
+    LeftOut left_out;
+    size_t records = 0;   // records looked at
+    int64_t start_ms = 0;  // the first usable record, milliseconds after 2000-01-01 00:00:00 UTC
+    bool empty() const { return points.empty(); }
+    // The clock time of a point's time, in milliseconds after 2000.
+    int64_t clock_ms(double t) const { return start_ms + static_cast<int64_t>(t * 1000.0 + 0.5); }
+    // Whether the time from point k to k + 1 is a pause.
+    bool pause_after(size_t k) const { return points[k + 1].t - points[k].t > kPauseSeconds; }
+};
+
+// Milliseconds after 2000-01-01 00:00:00 of a decoded date-time and the
+// millisecond count (its value mod 1000 is the millisecond part).
+int64_t milliseconds_since_2000(const SbpTime& t, uint16_t msec);
+// "hh:mm:ss" of a time given in milliseconds after 2000-01-01 00:00:00 (UTC).
+std::string time_of_day_text(int64_t ms_since_2000);
+
+// The usable records of n records, with the count of those left out.
+SpeedTrack speed_track(const SbpRecord* records, size_t n);
+
+// Where a point lies, in metres east and north of the middle of the track:
+// an equirectangular projection, true to scale over a session's few kilometres.
+struct LocalFrame {
+    int32_t lat0 = 0;
+    int32_t lon0 = 0;
+    double metres_per_lon_unit = 0;  // per 1e-7 degree
+    double half_width = 0;           // metres from the middle to the track's east and west ends
+    double half_height = 0;          // and to its north and south ends
+    double x(int32_t lon) const { return double(int64_t(lon) - lon0) * metres_per_lon_unit; }
+    double y(int32_t lat) const;
+};
+LocalFrame local_frame(const SpeedTrack& track);
+
+// Metres of one 1e-7 degree of latitude on a sphere of the earth's mean
+// radius, and of one 1e-7 degree of longitude at a latitude.
+constexpr double kMetresPerLatUnit = 6371008.8 * 3.14159265358979323846 / 180.0 * 1e-7;
+double metres_per_lon_unit(int32_t lat);
+
+// The square of the distance in metres between two positions (1e-7 degree),
+// on a sphere of the earth's mean radius, flat over the few hundred metres it
+// is used for; lon_scale is metres_per_lon_unit of the first one's latitude.
+inline double squared_metres_between(int32_t lat1, int32_t lon1, int32_t lat2, int32_t lon2, double lon_scale)
+{
+    const double dy = double(int64_t(lat2) - lat1) * kMetresPerLatUnit;
+    const double dx = double(int64_t(lon2) - lon1) * lon_scale;
+    return dx * dx + dy * dy;
+}
+
+// The point nearest in time to t (seconds after the first point); the track
+// must not be empty.
+size_t nearest_point_in_time(const SpeedTrack& track, double t);
+// The point nearest to a place given in the frame's metres.
+size_t nearest_point_at(const SpeedTrack& track, const LocalFrame& frame, double x, double y);
+
+}  // namespace zr45

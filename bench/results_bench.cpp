@@ -1,0 +1,71 @@
+// Speed results of the largest log file: 262,144 records of the simulator's
+// generated session (three days of reaches and jibes at 1 Hz, or fourteen
+// hours at 5 Hz), from the records in memory to every result.
+#include "analysis/speed_results.h"
+#include "sim/log_memory.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr size_t kLargest = 262144;
+
+// The session at 1 Hz, or at 5 Hz with four records between each two of it
+// (positions and speeds on the straight line between them).
+std::vector<zr45::SbpRecord> largest_log(int hz)
+{
+    const size_t seconds = kLargest / static_cast<size_t>(hz) + 1;
+    const std::vector<uint8_t> bytes = zr45::sim::generate_ride(static_cast<int32_t>(seconds));
+    std::vector<zr45::SbpRecord> records;
+    records.reserve(kLargest);
+    for (size_t i = 0; records.size() < kLargest; ++i) {
+        const zr45::SbpRecord a = zr45::decode_sbp_record(bytes.data() + i * zr45::kSbpRecordSize);
+        const zr45::SbpRecord b = zr45::decode_sbp_record(bytes.data() + (i + 1) * zr45::kSbpRecordSize);
+        for (int f = 0; f < hz && records.size() < kLargest; ++f) {
+            zr45::SbpRecord r = a;
+            r.lat = a.lat + (b.lat - a.lat) * f / hz;
+            r.lon = a.lon + (b.lon - a.lon) * f / hz;
+            r.sog = static_cast<uint16_t>(a.sog + (int(b.sog) - int(a.sog)) * f / hz);
+            r.msec = static_cast<uint16_t>(f * 1000 / hz);
+            records.push_back(r);
+        }
+    }
+    return records;
+}
+
+void BM_SpeedResults262144Records(benchmark::State& state)
+{
+    const std::vector<zr45::SbpRecord> records = largest_log(static_cast<int>(state.range(0)));
+    zr45::SpeedAnalysis a;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(a = zr45::speed_analysis(records.data(), records.size()));
+    if (a.track.points.size() + a.track.left_out.total() != records.size() || !a.results.alpha_500 ||
+        !a.results.best_hour)
+        state.SkipWithError("not every result was found");
+    state.counters["points"] = double(a.track.points.size());
+}
+BENCHMARK(BM_SpeedResults262144Records)->ArgName("hz")->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Each search on its own, on the track made once.
+void BM_SpeedSearches262144Records(benchmark::State& state)
+{
+    const std::vector<zr45::SbpRecord> records = largest_log(1);
+    const zr45::SpeedTrack track = zr45::speed_track(records.data(), records.size());
+    for (auto _ : state) {
+        switch (state.range(0)) {
+        case 0: benchmark::DoNotOptimize(zr45::speed_track(records.data(), records.size())); break;
+        case 1: benchmark::DoNotOptimize(zr45::best_window(track, 2)); break;
+        case 2: benchmark::DoNotOptimize(zr45::best_separate_windows(track, 10, 5)); break;
+        case 3: benchmark::DoNotOptimize(zr45::best_window(track, 3600)); break;
+        case 4: benchmark::DoNotOptimize(zr45::best_stretch(track, zr45::kNauticalMile)); break;
+        default: benchmark::DoNotOptimize(zr45::best_alpha(track, 500, 50)); break;
+        }
+    }
+}
+BENCHMARK(BM_SpeedSearches262144Records)
+    ->ArgName("track_2s_5x10s_hour_mile_alpha")
+    ->DenseRange(0, 5)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+}  // namespace

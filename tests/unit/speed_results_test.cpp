@@ -1,0 +1,309 @@
+// Speed results on generated sessions whose answers are known by
+// construction: the records left out, the time windows, the distance
+// stretches and the alpha.
+#include "analysis/speed_results.h"
+#include "motion.h"
+#include "sim/log_memory.h"
+
+#include <gtest/gtest.h>
+
+namespace zr45::testing {
+namespace {
+
+constexpr double kExact = 1e-9;
+
+// Every time-window and distance result of a track, for comparing two tracks.
+std::vector<double> all_speeds(const SpeedResults& r)
+{
+    auto v = [](const std::optional<SpeedRun>& run) { return run ? run->speed() : -1.0; };
+    return {v(r.best_2s), v(r.best_10s), r.five_10s_speed().value_or(-1.0), v(r.best_500m), v(r.best_mile),
+            v(r.best_hour), v(r.alpha_500), r.distance, r.duration};
+}
+
+TEST(SpeedTrack, RecordsLeftOutAndWhy)
+{
+    struct Case {
+        const char* legend;
+        std::function<void(std::vector<SbpRecord>&)> spoil;
+        LeftOut expected;
+        double best_2s;  // of what is left of a 10 m/s ride
+    };
+    auto day_0 = [](SbpRecord& r) {
+        SbpTime t = decode_sbp_time(r.utc).time;
+        t.day = 0;
+        r.utc = encode_sbp_time(t);
+    };
+    const Case cases[] = {
+        {"clean", [](auto&) {}, {}, 10},
+        {"second 63 and day 0: invalid date-times", [&](auto& v) { v[10].utc |= 63, day_0(v[20]); }, {2, 0, 0, 0}, 10},
+        {"no satellite, and the position 0, 0: no fix",
+         [](auto& v) { v[5].svid_count = 0, v[6].lat = v[6].lon = 0; }, {0, 2, 0, 0}, 10},
+        {"a record repeating the time before it, one 20 s back",
+         [](auto& v) { v[30].utc = v[29].utc, v[40].utc = v[20].utc; }, {0, 0, 2, 0}, 10},
+        {"25 m/s between two 10 m/s records: a spike", [](auto& v) { v[50].sog = 2500; }, {0, 0, 0, 1}, 10},
+        {"faster than 50 m/s, even as the first record", [](auto& v) { v[0].sog = 5001; }, {0, 0, 0, 1}, 10},
+        {"a step up that stays is no spike", [](auto& v) { v[60].sog = v[61].sog = v[62].sog = 1600; }, {}, 16},
+        {"5 m/s above both neighbours is not more than 5", [](auto& v) { v[70].sog = 1500; }, {}, 12.5},
+        {"the last record, with one neighbour, only by 50 m/s", [](auto& v) { v.back().sog = 4000; }, {}, 17.5},
+    };
+    for (const Case& c : cases) {
+        std::vector<SbpRecord> records = Motion::legs({{10, 101}}).records(1);
+        c.spoil(records);
+        const SpeedTrack t = track_of(records);
+        EXPECT_EQ(t.left_out.invalid_time, c.expected.invalid_time) << c.legend;
+        EXPECT_EQ(t.left_out.no_fix, c.expected.no_fix) << c.legend;
+        EXPECT_EQ(t.left_out.time_backwards, c.expected.time_backwards) << c.legend;
+        EXPECT_EQ(t.left_out.speed_spike, c.expected.speed_spike) << c.legend;
+        EXPECT_EQ(t.points.size() + t.left_out.total(), records.size()) << c.legend;
+        EXPECT_NEAR(best_window(t, 2)->speed(), c.best_2s, kExact) << c.legend;
+    }
+}
+
+TEST(SpeedTrack, TimesDistancesAndPauses)
+{
+    std::vector<SbpRecord> records = Motion::legs({{4, 31}}).records(5);
+    const SpeedTrack t = track_of(records);
+    ASSERT_EQ(t.points.size(), 151u);
+    EXPECT_EQ(t.points[7].t, 1.4);
+    EXPECT_NEAR(t.points.back().distance, 120.0, kExact);
+    EXPECT_EQ(time_of_day_text(t.clock_ms(t.points[7].t)), "10:00:01");
+
+    // Records missing for 20 s: the time passes, no distance is run.
+    records = Motion::legs({{4, 61}}).records(1);
+    records.erase(records.begin() + 11, records.begin() + 31);
+    const SpeedTrack paused = track_of(records);
+    EXPECT_EQ(paused.points[11].t, 31.0);
+    EXPECT_NEAR(paused.points.back().distance, (10 + 29) * 4.0, kExact);
+    EXPECT_NEAR(best_window(paused, 20)->speed(), 4.0, kExact);  // after the pause
+    EXPECT_FALSE(best_window(paused, 61).has_value());
+}
+
+TEST(SpeedResults, ConstantSpeedGivesItEverywhere)
+{
+    const SpeedTrack t = track_of(Motion::legs({{10, 4001}}).records(1));
+    const SpeedResults r = speed_results(t);
+    for (const auto& [name, run] : {std::pair{"2 s", r.best_2s}, {"10 s", r.best_10s}, {"500 m", r.best_500m},
+                                    {"mile", r.best_mile}, {"hour", r.best_hour}}) {
+        ASSERT_TRUE(run) << name;
+        EXPECT_NEAR(run->speed(), 10.0, kExact) << name;
+    }
+    EXPECT_NEAR(*r.five_10s_speed(), 10.0, kExact);
+    EXPECT_FALSE(r.alpha_500);  // a straight line never comes back
+    EXPECT_NEAR(r.distance, 40000.0, kExact);
+    EXPECT_EQ(r.duration, 4000.0);
+    // Equal windows: the first one counts.
+    EXPECT_EQ(r.best_10s->start, 0.0);
+    EXPECT_EQ(r.best_500m->first, 0u);
+    EXPECT_EQ(r.best_500m->last, 50u);
+}
+
+TEST(SpeedResults, SingleTwoSecondBurst)
+{
+    // 5 m/s, then 15 m/s held from second 100 to 102.
+    const SpeedTrack t = track_of(Motion::legs({{5, 100}, {15, 3}, {5, 100}}).records(1));
+    const std::optional<SpeedRun> two = best_window(t, 2);
+    ASSERT_TRUE(two);
+    EXPECT_NEAR(two->speed(), 15.0, kExact);
+    EXPECT_EQ(two->start, 100.0);
+    EXPECT_EQ(two->first, 100u);
+    EXPECT_EQ(two->last, 102u);
+    // Ten seconds around it: 2 s at 15, the two one-second ramps at 10, 6 s at 5.
+    EXPECT_NEAR(best_window(t, 10)->speed(), 8.0, kExact);
+}
+
+TEST(SpeedResults, FiveSeparateTenSecondRuns)
+{
+    // Runs of 10, 11, 12 and 13 m/s held 10 s, and one of 14 m/s held 15 s:
+    // two 14 m/s windows in it, overlapping, of which only one counts.
+    const SpeedTrack t = track_of(Motion::legs({{2, 30}, {10, 11}, {2, 30}, {14, 16}, {2, 30}, {12, 11}, {2, 30},
+                                                {11, 11}, {2, 30}, {13, 11}, {2, 30}})
+                                      .records(1));
+    const std::vector<SpeedRun> runs = best_separate_windows(t, 10, 5);
+    ASSERT_EQ(runs.size(), 5u);
+    const double expected[] = {14, 13, 12, 11, 10};
+    for (size_t k = 0; k < runs.size(); ++k) {
+        EXPECT_NEAR(runs[k].speed(), expected[k], kExact) << k;
+        for (size_t m = 0; m < k; ++m)
+            EXPECT_GE(std::abs(runs[k].start - runs[m].start), 10.0) << k << " overlaps " << m;
+    }
+    EXPECT_NEAR(*speed_results(t).five_10s_speed(), 12.0, kExact);
+    // Without room for five separate windows there is no such result.
+    const SpeedTrack short_track = track_of(Motion::legs({{10, 45}}).records(1));
+    EXPECT_EQ(best_separate_windows(short_track, 10, 5).size(), 4u);
+    EXPECT_FALSE(speed_results(short_track).five_10s_speed());
+}
+
+TEST(SpeedResults, StraightSixHundredMetreRun)
+{
+    // From rest to 10 m/s, 600 m held, and to rest again.
+    const SpeedTrack t = track_of(Motion::legs({{0, 1}, {10, 61}, {0, 1}}).records(1));
+    const SpeedResults r = speed_results(t);
+    ASSERT_TRUE(r.best_500m);
+    EXPECT_NEAR(r.best_500m->speed(), 10.0, kExact);
+    EXPECT_NEAR(r.best_500m->distance, 500.0, kExact);
+    EXPECT_EQ(r.best_500m->first, 1u);
+    EXPECT_EQ(r.best_500m->last, 51u);
+    EXPECT_FALSE(r.best_mile);  // 610 m in all
+    EXPECT_FALSE(r.best_hour);
+    EXPECT_FALSE(r.alpha_500);
+    EXPECT_NEAR(r.distance, 610.0, kExact);
+}
+
+TEST(SpeedResults, AlphaNeedsTheWayBackWithinFiftyMetres)
+{
+    struct Case {
+        const char* legend;
+        double radius;  // the way back runs two radii from the way out
+        bool alpha;
+    };
+    const Case cases[] = {{"back 40 m from the way out", 20, true}, {"back 60 m from it", 30, false}};
+    for (const Case& c : cases) {
+        // 200 m out, the turn, 200 m back, at 10 m/s throughout.
+        const Motion m = Motion::legs({{10, 50}}, u_turn(200, c.radius));
+        const SpeedTrack t = track_of(m.records(1));
+        const std::optional<SpeedRun> alpha = best_alpha(t, 500, 50);
+        ASSERT_EQ(alpha.has_value(), c.alpha) << c.legend;
+        if (!alpha)
+            continue;
+        EXPECT_NEAR(alpha->speed(), 10.0, kExact) << c.legend;
+        EXPECT_LE(alpha->distance, 500.0) << c.legend;
+        const SpeedPoint& a = t.points[alpha->first];
+        const SpeedPoint& b = t.points[alpha->last];
+        EXPECT_LE(squared_metres_between(a.lat, a.lon, b.lat, b.lon, metres_per_lon_unit(a.lat)), 50.0 * 50.0)
+            << c.legend;
+    }
+}
+
+TEST(SpeedResults, AlphaTakesTheFastestWayRound)
+{
+    // A slow turn (6 m/s), then a fast one (12 m/s): each is an alpha.
+    const Motion slow = Motion::legs({{6, 70}}, u_turn(150, 15));
+    const Motion fast = Motion::legs({{12, 40}}, u_turn(150, 15));
+    std::vector<SbpRecord> records = slow.records(1);
+    const std::vector<SbpRecord> second = fast.records(1);
+    for (size_t k = 0; k < second.size(); ++k) {
+        SbpRecord r = second[k];
+        r.utc = encode_sbp_time(testing::time_after_2000(24LL * 365 * 86400 + 172 * 86400 + 11 * 3600 + long(k)));
+        r.lat += 100000;  // a kilometre to the north
+        records.push_back(r);
+    }
+    const std::optional<SpeedRun> alpha = best_alpha(track_of(records), 500, 50);
+    ASSERT_TRUE(alpha);
+    EXPECT_NEAR(alpha->speed(), 12.0, kExact);
+    EXPECT_GE(alpha->first, 70u);  // on the second way round
+}
+
+// The alpha by trying every pair of points.
+std::optional<double> exhaustive_alpha(const SpeedTrack& t)
+{
+    const auto& p = t.points;
+    std::optional<double> best;
+    for (size_t i = 0; i < p.size(); ++i) {
+        bool left = false;
+        for (size_t j = i + 1; j < p.size() && p[j].distance - p[i].distance <= 500; ++j) {
+            const double d =
+                std::sqrt(squared_metres_between(p[i].lat, p[i].lon, p[j].lat, p[j].lon, metres_per_lon_unit(p[i].lat)));
+            if (left && d <= 50) {
+                const double v = (p[j].distance - p[i].distance) / (p[j].t - p[i].t);
+                best = std::max(best.value_or(0.0), v);
+            }
+            left = left || d > 50;
+        }
+    }
+    return best;
+}
+
+TEST(SpeedResults, AlphaAgreesWithTryingEveryPair)
+{
+    // The simulator's session: a wait on the beach, reaches, jibes tight and
+    // wide, falls.
+    const std::vector<uint8_t> bytes = sim::generate_ride(3000);
+    std::vector<SbpRecord> records(3000);
+    for (size_t i = 0; i < records.size(); ++i)
+        records[i] = decode_sbp_record(bytes.data() + i * kSbpRecordSize);
+    const SpeedTrack t = track_of(records);
+    const std::optional<double> expected = exhaustive_alpha(t);
+    ASSERT_TRUE(expected);
+    const std::optional<SpeedRun> alpha = best_alpha(t, 500, 50);
+    ASSERT_TRUE(alpha);
+    EXPECT_NEAR(alpha->speed(), *expected, 1e-9);
+}
+
+TEST(SpeedResults, OneHertzAndFiveHertzOfTheSameMotionAgree)
+{
+    // Plateaus for every result, the fastest ones apart from each other, a
+    // turn at 9 m/s, an hour and more in all.
+    const Motion m = Motion::legs(
+        {{0, 1}, {8, 100}, {14, 70}, {6, 60}, {12, 200}, {6, 30}, {9, 60}, {6, 100}, {5, 3400}},
+        u_turn(8 * 100 + 14 * 70 + 6 * 60 + 12 * 200 + 6 * 30 + 150, 15));
+    const SpeedResults one = speed_results(track_of(m.records(1)));
+    const SpeedResults five = speed_results(track_of(m.records(5)));
+    const std::vector<double> a = all_speeds(one), b = all_speeds(five);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t k = 0; k < a.size(); ++k)
+        EXPECT_NEAR(a[k], b[k], 1e-6) << k;
+    EXPECT_NEAR(one.best_500m->speed(), 14.0, kExact);
+    EXPECT_NEAR(one.best_mile->speed(), 12.0, kExact);
+    EXPECT_NEAR(one.alpha_500->speed(), 9.0, kExact);
+    EXPECT_GT(one.best_hour->speed(), 5.0);
+    EXPECT_NEAR(one.distance, m.distance_at(m.duration()), 1e-6);
+}
+
+TEST(SpeedResults, HourWindowFollowsTheSpeedCurveBetweenRecords)
+{
+    // Up by 1 cm/s each second to second 2002, down again as fast: the best
+    // hour starts at second 202, between two records of a log that has one
+    // every 7 s, and is taken from the curve between them.
+    Motion m;
+    for (int k = 0; k <= 4004; ++k)
+        m.speed.push_back(5 + std::min(k, 4004 - k) / 100.0);
+    const std::vector<SbpRecord> every_second = m.records(1);
+    std::vector<SbpRecord> every_seventh;
+    for (size_t k = 0; k < every_second.size(); k += 7)
+        every_seventh.push_back(every_second[k]);
+    const std::optional<SpeedRun> exact = best_window(track_of(every_second), 3600);
+    const std::optional<SpeedRun> sparse = best_window(track_of(every_seventh), 3600);
+    ASSERT_TRUE(exact && sparse);
+    EXPECT_NEAR(exact->start, 202.0, 1e-9);
+    EXPECT_NEAR(sparse->start, 202.0, 1e-6);
+    EXPECT_NEAR(sparse->speed(), exact->speed(), 1e-8);
+    EXPECT_EQ(sparse->first, 28u);  // the record at 196 s
+    EXPECT_EQ(sparse->last, 544u);  // and the one at 3808 s
+}
+
+TEST(SpeedResults, NothingUsable)
+{
+    std::vector<SbpRecord> records = Motion::legs({{10, 5}}).records(1);
+    for (SbpRecord& r : records)
+        r.svid_count = 0;
+    const SpeedAnalysis a = speed_analysis(records.data(), records.size());
+    EXPECT_TRUE(a.track.empty());
+    EXPECT_EQ(a.track.left_out.no_fix, 5u);
+    EXPECT_FALSE(a.results.best_2s);
+    EXPECT_FALSE(a.results.alpha_500);
+    EXPECT_FALSE(best_window(a.track, 2));
+    EXPECT_TRUE(best_separate_windows(a.track, 10, 5).empty());
+    EXPECT_FALSE(best_stretch(a.track, 500));
+    EXPECT_FALSE(best_alpha(a.track, 500, 50));
+    // One record: no span of time at all.
+    records.front().svid_count = 9;
+    const SpeedTrack one = track_of(records);
+    ASSERT_EQ(one.points.size(), 1u);
+    EXPECT_FALSE(best_window(one, 2));
+    EXPECT_EQ(speed_results(one).duration, 0.0);
+}
+
+TEST(SpeedTrack, NearestPoints)
+{
+    const SpeedTrack t = track_of(Motion::legs({{10, 11}}).records(1));
+    EXPECT_EQ(nearest_point_in_time(t, -5), 0u);
+    EXPECT_EQ(nearest_point_in_time(t, 3.4), 3u);
+    EXPECT_EQ(nearest_point_in_time(t, 3.6), 4u);
+    EXPECT_EQ(nearest_point_in_time(t, 99), 10u);
+    const LocalFrame f = local_frame(t);
+    EXPECT_NEAR(f.y(t.points[10].lat) - f.y(t.points[0].lat), 100.0, 0.05);
+    EXPECT_EQ(nearest_point_at(t, f, 30, f.y(t.points[6].lat) + 2), 6u);
+}
+
+}  // namespace
+}  // namespace zr45::testing
