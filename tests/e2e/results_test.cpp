@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
+#include <sstream>
 #include <gtest/gtest.h>
 
 namespace zr45::e2e {
@@ -32,14 +34,26 @@ TEST_F(ResultsE2E, DownloadedLogInTheDevicesUnit)
         std::find_if(out.begin(), out.end(), [](const std::string& l) { return l.rfind("Result ", 0) == 0; });
     ASSERT_NE(head, out.end()) << r.out;
     ASSERT_GE(out.end() - head, 13);
+    // The columns' widths follow the values: the rows are compared word by word.
+    auto words = [](const std::string& line) {
+        std::istringstream in(line);
+        return Lines(std::istream_iterator<std::string>(in), {});
+    };
     // Every speed result of the generated session but the hour (25 minutes).
     for (int k = 1; k <= 7; ++k) {
-        const std::string& row = head[k];
-        EXPECT_NE(row.find(k == 6 ? "  -  mph" : "  mph      06:"), std::string::npos) << row;
+        const Lines w = words(head[k]);
+        ASSERT_GE(w.size(), 3u) << head[k];
+        if (k == 6) {
+            EXPECT_EQ(w, (Lines{"1", "hour", "-", "mph"}));
+            continue;
+        }
+        EXPECT_EQ(w[w.size() - 3], "mph") << head[k];
+        EXPECT_EQ(w[w.size() - 2].rfind("06:", 0), 0u) << head[k];
     }
-    EXPECT_EQ(head[8].rfind("Distance", 0), 0u);
-    EXPECT_NE(head[8].find("  mi"), std::string::npos);
-    EXPECT_EQ(head[9], "Duration         0:24:59  h:mm:ss  06:30:00    1");
+    const Lines distance = words(head[8]);
+    EXPECT_EQ(distance.front(), "Distance");
+    EXPECT_EQ(distance.back(), "mi");
+    EXPECT_EQ(words(head[9]), (Lines{"Duration", "0:24:59", "h:mm:ss", "06:30:00", "1"}));
     EXPECT_EQ(head[11], "1 of 1500 records left out: 1 speed spike");
     EXPECT_EQ(head[12], "Device disconnected.");
     EXPECT_EQ(r.err, "");
