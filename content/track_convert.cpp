@@ -25,7 +25,9 @@ GpsbabelRun track_run(const std::string& nmea, const char* format, const std::st
 {
     return {{"-t", "-i", "nmea", "-f", file_argument(nmea), "-o", format, "-F", file_argument(output)},
             output,
-            "--> " + output + " created "};
+            "--> " + output + " created ",
+            {},
+            {}};
 }
 
 // The files of one track; false when one of them was not made.

@@ -126,6 +126,76 @@ TEST_F(ConvertCli, NoBoxNamedMeansGpxOnlyAndSplitCutsTheFile)
     EXPECT_EQ(fs::file_size(dir / "ride_X001.SBP"), 64u + 10 * 32);
 }
 
+// GPSBabel stamps its outputs with the time of the run unless told not to.
+const std::string kFrozenTime = "GPSBABEL_FREEZE_TIME=y";
+
+// A ride of 20 records; the records from `from` on, `count` of them, get the
+// date-time `packed` plus their index in the stretch.
+std::vector<SbpRecord> ride_with(size_t from, size_t count, uint32_t packed)
+{
+    std::vector<SbpRecord> records = ride(20);
+    for (size_t i = 0; i < count; ++i)
+        records[from + i].utc = packed + static_cast<uint32_t>(i);
+    return records;
+}
+
+struct TimeOrderCase {
+    const char* legend;
+    std::vector<SbpRecord> records;
+    bool in_order;  // GPSBabel's track filter takes it
+};
+
+void PrintTo(const TimeOrderCase& c, std::ostream* os) { *os << c.legend; }
+
+class ConvertTimeOrder : public ConvertCli, public ::testing::WithParamInterface<TimeOrderCase> {};
+
+// Invalid date-times decode as day 0 at 00:00:0n, before any real time.
+const uint32_t kNoFixTime = 1;
+
+INSTANTIATE_TEST_SUITE_P(
+    Logs, ConvertTimeOrder,
+    ::testing::Values(TimeOrderCase{"in_order", ride(20), true},
+                      TimeOrderCase{"invalid_date_times_at_the_start", ride_with(0, 4, kNoFixTime), true},
+                      TimeOrderCase{"invalid_date_times_after_the_first_fix", ride_with(5, 4, kNoFixTime), false},
+                      TimeOrderCase{"time_going_back", ride_with(10, 10, encode_sbp_time({16, 5, 1, 9, 0, 0})),
+                                    false}),
+    [](const auto& info) { return std::string(info.param.legend); });
+
+TEST_P(ConvertTimeOrder, GpxAndKmlHoldEveryRecordAndSplitOnlyWhatGpsbabelSplits)
+{
+    const TimeOrderCase& c = GetParam();
+    write_log((dir / "ride.sbp").string(), c.records);
+    const RunResult r = run_program(
+        "/usr/bin/env", {kFrozenTime, ZR45_BIN, "-C", dir.string(), "convert", "ride.sbp", "--gpx", "--kml"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    std::vector<std::string> lines{"converting...", "ride.*files generated"};
+    if (!c.in_order)
+        lines.insert(lines.begin() + 1, "ride: the records are not in time order, so the tracks are not split at gaps");
+    EXPECT_EQ(r.out_lines(), lines);
+
+    const XmlCounts gpx = parse_xml(dir / "ride.gpx", "trkpt");
+    EXPECT_TRUE(gpx.well_formed);
+    EXPECT_EQ(gpx.elements, 20);
+    const XmlCounts kml = parse_xml(dir / "ride.kml", "LineString");
+    EXPECT_TRUE(kml.well_formed);
+    EXPECT_EQ(kml.coordinates, 20);
+
+    // A file GPSBabel's track filter takes is made as it always was: with the
+    // filter, byte for byte.
+    for (const char* format : {"gpx", "kml,lines=1,points=0,line_width=5,line_color=A00000A0,floating=0"}) {
+        const RunResult direct = run_program(
+            "/usr/bin/env", {kFrozenTime, "gpsbabel", "-t", "-i", "nmea", "-f", "ride.NMEA", "-x",
+                             "track,split=1h,title=ZR45LOG#%c", "-o", format, "-F", "direct"},
+            dir.string());
+        EXPECT_EQ(direct.status == 0, c.in_order) << direct.err;
+        if (c.in_order) {
+            EXPECT_EQ(read_bytes((dir / "direct").string()),
+                      read_bytes((dir / (std::string(format) == "gpx" ? "ride.gpx" : "ride.kml")).string()));
+        }
+        fs::remove(dir / "direct");
+    }
+}
+
 TEST_F(ConvertCli, UsageErrors)
 {
     EXPECT_EQ(run_zr45({"convert"}).status, 2);
