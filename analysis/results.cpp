@@ -21,10 +21,12 @@ void analyse_browser_records(Session& s)
 int print_speed_results(Session& s, const std::string& path, SpeedUnit unit, bool csv)
 {
     const LogFileData file = read_log_file(path);
-    if (file.status == 140) {
-        s.ui().message_box(format("Cannot open %s", path.c_str()));
+    if (file.status != 0) {
+        s.ui().message_box(file.message);
         return 1;
     }
+    if (!file.message.empty())
+        s.log_line(file.message);
     const RecordArea area = record_area(file.bytes.data(), file.bytes.size());
     std::vector<SbpRecord> records(area.count);
     for (size_t i = 0; i < area.count; ++i)

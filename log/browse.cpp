@@ -12,6 +12,8 @@ bool load_log_file(Session& s, const std::string& path)
     pump_messages(s.device.channel);
     LogFileData file = read_log_file(path);
     table.loaded_size = file.bytes.size();
+    if (!file.message.empty())
+        s.log_line(file.message);
     if (file.status != 0) {
         s.ui().message_box("Load SBP failed!");
         return false;

@@ -229,6 +229,8 @@ int convert_log_file(Session& s, uint8_t flags)
         s.log_line("converting...");
         // Read once for every output; the CSV is made meanwhile.
         const LogFileData file = read_log_file(input);
+        if (!file.message.empty())
+            s.log_line(file.message);
         std::optional<CsvOutput> csv;
         if ((flags & kConvertCsv) && file.status == 0)
             csv.emplace(s, file, csv_name(name.base));

@@ -4,7 +4,11 @@
 #include "link/frame.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <memory>
 #include <new>
 
@@ -121,35 +125,87 @@ RecordArea record_area(const uint8_t* bytes, size_t length, HeaderTest test)
     return a;
 }
 
+namespace {
+
+// A latitude and longitude that a place on Earth can have.
+bool on_earth(const SbpRecord& r)
+{
+    constexpr int32_t kMaxLat = 900000000;
+    constexpr int32_t kMaxLon = 1800000000;
+    return r.lat >= -kMaxLat && r.lat <= kMaxLat && r.lon >= -kMaxLon && r.lon <= kMaxLon;
+}
+
+// Why bytes read whole are no log file; empty when they are one. A log with
+// a header and no records yet is a log.
+std::string not_a_log_reason(const std::vector<uint8_t>& bytes)
+{
+    if (bytes.empty())
+        return "it is empty";
+    const RecordArea area = record_area(bytes.data(), bytes.size());
+    if (area.count == 0 && area.length > 0)
+        return format("%zu bytes are less than one %zu-byte record", area.length, kSbpRecordSize);
+    size_t off_earth = 0;
+    for (size_t i = 0; i < area.count; ++i)
+        off_earth += on_earth(area.record(i)) ? 0 : 1;
+    // A device writes a position on Earth even before its first fix; random
+    // bytes miss it about two times in three.
+    if (off_earth * 2 > area.count)
+        return format("%zu of its %zu records hold no position on Earth", off_earth, area.count);
+    return {};
+}
+
+std::string reason_text(const char* what, int error) { return format("%s (%s)", what, std::strerror(error)); }
+
+}  // namespace
+
 LogFileData read_log_file(const std::string& path)
 {
     LogFileData d;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!f) {
-        d.status = 140;
+    auto refuse = [&d, &path](int status, const std::string& why) {
+        d.bytes = {};
+        d.status = status;
+        d.message = path + ": " + why;
         return d;
-    }
-    // The size decides the allocation; the reads below decide the length, so a
-    // file that shrinks meanwhile still gives only what was really read.
+    };
+    std::error_code ec;
+    // A folder opens for reading on some systems; its reads then fail.
+    if (std::filesystem::is_directory(path, ec))
+        return refuse(140, reason_text("it cannot be opened", EISDIR));
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!f)
+        return refuse(140, reason_text("it cannot be opened", errno));
+    // The size only sizes the first allocation: the reads decide the length,
+    // so a file that shrinks meanwhile, or one whose size the system does not
+    // know (under /proc), still gives what was really read.
     long size = -1;
     if (std::fseek(f.get(), 0, SEEK_END) == 0)
         size = std::ftell(f.get());
     std::rewind(f.get());
-    if (size <= 0) {
-        d.status = 2;
-        return d;
-    }
-    const size_t want = std::min(static_cast<size_t>(size), kLogFileLimit);
+    constexpr size_t kFirstRead = 64 * 1024;
+    size_t got = 0;
     try {
-        d.bytes.resize(want);
+        d.bytes.resize(std::min(size > 0 ? static_cast<size_t>(size) : kFirstRead, kLogFileLimit));
+        for (;;) {
+            if (got == d.bytes.size()) {
+                if (got == kLogFileLimit)
+                    break;
+                d.bytes.resize(std::min(got * 2, kLogFileLimit));
+            }
+            const size_t n = std::fread(d.bytes.data() + got, 1, d.bytes.size() - got, f.get());
+            got += n;
+            if (n == 0 || std::feof(f.get()) || std::ferror(f.get()))
+                break;
+        }
     } catch (const std::bad_alloc&) {
-        d.bytes = {};
-        d.status = 2;
-        return d;
+        return refuse(2, "it cannot be read (not enough memory)");
     }
-    const size_t got = std::fread(d.bytes.data(), 1, want, f.get());
+    if (std::ferror(f.get()))
+        return refuse(2, reason_text("it cannot be read", errno != 0 ? errno : EIO));
     d.bytes.resize(got);
-    d.status = got == 0 ? 2 : 0;
+    if (const std::string why = not_a_log_reason(d.bytes); !why.empty())
+        return refuse(2, "not a log file: " + why);
+    if (got == kLogFileLimit && std::fgetc(f.get()) != EOF)
+        d.message = path + format(": only its first %zu bytes are read", kLogFileLimit);
     return d;
 }
 

@@ -93,8 +93,13 @@ RecordArea record_area(const uint8_t* bytes, size_t length, HeaderTest test = He
 
 struct LogFileData {
     std::vector<uint8_t> bytes;  // at most kLogFileLimit
-    int status = 0;              // 0 read; 2 empty, unreadable or no memory; 140 cannot be opened
+    int status = 0;              // 0 read; 2 unreadable, no memory or not a log file; 140 cannot be opened
+    // "<path>: <why>" when the file was not read, or was read only in part; empty otherwise.
+    std::string message;
 };
+// Reads a log file whole (at most kLogFileLimit bytes). A file is refused as
+// "not a log file" when it is empty, holds no whole record after its header,
+// or when most of its records hold no position on Earth (random bytes).
 LogFileData read_log_file(const std::string& path);
 
 // Units of the record fields.

@@ -95,10 +95,10 @@ TEST_F(ResultsE2E, UsageAndFileErrors)
     testing::write_file(path("empty.sbp"), {});
     const RunResult empty = run_zr45({"--dir", dir, "results", "empty.sbp"});
     EXPECT_EQ(empty.status, 1);
-    EXPECT_EQ(empty.err, "No usable records in empty.sbp\n");
+    EXPECT_EQ(empty.err, "empty.sbp: not a log file: it is empty\n");
     const RunResult missing = run_zr45({"--dir", dir, "results", "missing.sbp", "results", "empty.sbp"});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "Cannot open missing.sbp\n");  // the second action is skipped
+    EXPECT_EQ(missing.err, "missing.sbp: it cannot be opened (No such file or directory)\n");  // the second action is skipped
     EXPECT_EQ(missing.out, "");
 }
 

@@ -134,14 +134,15 @@ TEST_F(ResultsOps, FileWithoutUsableRecords)
         r.utc = 0xFFFFFFFF;  // erased memory
     write_log(path("blank.sbp"), records);
     write_file(path("empty.sbp"), {});
-    for (const char* name : {"blank.sbp", "empty.sbp"}) {
-        ui.boxes.clear();
-        EXPECT_EQ(print_speed_results(s, path(name), SpeedUnit::Knots, false), 1) << name;
-        EXPECT_EQ(ui.boxes, Lines{"No usable records in " + path(name)});
-    }
+    ui.boxes.clear();
+    EXPECT_EQ(print_speed_results(s, path("blank.sbp"), SpeedUnit::Knots, false), 1);
+    EXPECT_EQ(ui.boxes, Lines{"No usable records in " + path("blank.sbp")});
+    ui.boxes.clear();
+    EXPECT_EQ(print_speed_results(s, path("empty.sbp"), SpeedUnit::Knots, false), 1);
+    EXPECT_EQ(ui.boxes, Lines{path("empty.sbp") + ": not a log file: it is empty"});
     ui.boxes.clear();
     EXPECT_EQ(print_speed_results(s, path("missing.sbp"), SpeedUnit::Knots, false), 1);
-    EXPECT_EQ(ui.boxes, Lines{"Cannot open " + path("missing.sbp")});
+    EXPECT_EQ(ui.boxes, Lines{path("missing.sbp") + ": it cannot be opened (No such file or directory)"});
     EXPECT_TRUE(lines().empty());
 }
 

@@ -1,6 +1,7 @@
 // The log file: record decoding, packed date-times, the header, the record
 // area and the whole-file reader.
 #include "fixture.h"
+#include "log_records.h"
 #include "log/nmea.h"
 #include "log/sbp_file.h"
 
@@ -195,8 +196,10 @@ protected:
     {
         const auto p = (dir / name).string();
         std::ofstream f(p, std::ios::binary);
+        // Every byte differs from its neighbours, but latitude and longitude
+        // (bytes 12 to 19 of a record) stay 0: a place on Earth.
         for (size_t i = 0; i < size; ++i)
-            f.put(static_cast<char>(i * 7));
+            f.put(static_cast<char>(i % kSbpRecordSize >= 12 && i % kSbpRecordSize < 20 ? 0 : i * 7));
         return p;
     }
     testing::ScratchDir scratch{"zr45_read_"};
@@ -221,11 +224,34 @@ TEST_F(ReadLogFile, MissingFileIs140AndEmptyFileIs2)
     EXPECT_TRUE(empty.bytes.empty());
 }
 
-TEST_F(ReadLogFile, StopsAtEightMebibytes)
+TEST_F(ReadLogFile, StopsAtEightMebibytesAndSaysSoOnlyWhenMoreWasThere)
 {
     const LogFileData d = read_log_file(write("big.sbp", kLogFileLimit + 1000));
     EXPECT_EQ(d.status, 0);
     EXPECT_EQ(d.bytes.size(), kLogFileLimit);
+    EXPECT_EQ(d.message, (dir / "big.sbp").string() + ": only its first 8388608 bytes are read");
+    const LogFileData full = read_log_file(write("full.sbp", kLogFileLimit));
+    EXPECT_EQ(full.status, 0);
+    EXPECT_EQ(full.bytes.size(), kLogFileLimit);
+    EXPECT_EQ(full.message, "");
+}
+
+TEST_F(ReadLogFile, AHeaderWithoutRecordsIsALogAndAHeaderWithAPartOfOneIsNot)
+{
+    const SbpHeader h = build_sbp_header(DeviceIdentity{}, DeviceSettings{});
+    std::vector<uint8_t> bytes(h.bytes.begin(), h.bytes.end());
+    const auto path = (dir / "h.sbp").string();
+    testing::write_file(path, bytes);
+    const LogFileData header_only = read_log_file(path);
+    EXPECT_EQ(header_only.status, 0);
+    EXPECT_EQ(header_only.bytes.size(), kSbpHeaderSize);
+    EXPECT_EQ(header_only.message, "");
+    bytes.resize(kSbpHeaderSize + 31);
+    testing::write_file(path, bytes);
+    const LogFileData cut = read_log_file(path);
+    EXPECT_EQ(cut.status, 2);
+    EXPECT_TRUE(cut.bytes.empty());
+    EXPECT_EQ(cut.message, path + ": not a log file: 31 bytes are less than one 32-byte record");
 }
 
 // GGA's altitude field of alt (cm).

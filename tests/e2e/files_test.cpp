@@ -1,0 +1,147 @@
+// Files that are not what they should be, through `zr45` as a script meets
+// them: every action that reads a log file names the file and the reason it
+// was refused. The
+// tests run as root, so "unreadable" and "full" come from paths nobody can
+// use: a name under a regular file, /proc/self/mem.
+#include "harness.h"
+#include "log_records.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <random>
+
+namespace zr45::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+using zr45::testing::log_bytes;
+using zr45::testing::ride;
+using zr45::testing::write_file;
+using zr45::testing::write_log;
+
+bool has_line(const RunResult& r, const std::string& line)
+{
+    const Lines out = r.out_lines();
+    return std::find(out.begin(), out.end(), line) != out.end();
+}
+
+bool has_line_starting(const RunResult& r, const std::string& start)
+{
+    const Lines out = r.out_lines();
+    return std::any_of(out.begin(), out.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+}
+
+std::vector<uint8_t> random_bytes(size_t n)
+{
+    std::mt19937 random(14);
+    std::vector<uint8_t> bytes(n);
+    for (uint8_t& b : bytes)
+        b = static_cast<uint8_t>(random());
+    return bytes;
+}
+
+struct BadLog {
+    const char* legend;
+    std::function<std::string(const fs::path& dir)> make;  // the file's name as given to zr45
+    std::string reason;                                      // after "<name>: "
+    bool exists = true;  // "convert" first looks whether the file is there
+};
+
+void PrintTo(const BadLog& c, std::ostream* os) { *os << c.legend; }
+
+const BadLog kBadLogs[] = {
+    {"random_bytes",
+     [](const fs::path& d) {
+         write_file((d / "noise.sbp").string(), random_bytes(4096));
+         return std::string("noise.sbp");
+     },
+     "not a log file: 76 of its 128 records hold no position on Earth"},
+    {"empty",
+     [](const fs::path& d) {
+         write_file((d / "empty.sbp").string(), {});
+         return std::string("empty.sbp");
+     },
+     "not a log file: it is empty"},
+    {"shorter_than_a_record",
+     [](const fs::path& d) {
+         std::vector<uint8_t> bytes = log_bytes(ride(1), false);
+         bytes.resize(31);
+         write_file((d / "short.sbp").string(), bytes);
+         return std::string("short.sbp");
+     },
+     "not a log file: 31 bytes are less than one 32-byte record"},
+    {"a_folder",
+     [](const fs::path& d) {
+         fs::create_directory(d / "folder.sbp");
+         return std::string("folder.sbp");
+     },
+     "it cannot be opened (Is a directory)"},
+    {"under_a_regular_file",
+     [](const fs::path& d) {
+         write_log((d / "plain").string(), ride(2));
+         return std::string("plain/x.sbp");
+     },
+     "it cannot be opened (Not a directory)", false},
+    {"a_read_that_fails", [](const fs::path&) { return std::string("/proc/self/mem"); },
+     "it cannot be read (Input/output error)"},
+};
+
+class BadLogFile : public ::testing::TestWithParam<BadLog> {
+protected:
+    void SetUp() override { dir = make_temp_dir(); }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path dir;
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, BadLogFile, ::testing::ValuesIn(kBadLogs),
+                         [](const auto& info) { return std::string(info.param.legend); });
+
+TEST_P(BadLogFile, EveryReaderNamesTheFileAndTheReason)
+{
+    const std::string name = GetParam().make(dir);
+    const std::string line = name + ": " + GetParam().reason;
+    struct Reader {
+        Lines args;
+        std::string box;
+    };
+    const bool exists = GetParam().exists;
+    const std::string convert_box = exists ? " Failed to generate KML file!\n" : name + " not exist!\n";
+    for (const Reader& reader : {Reader{{"load", name}, "Load SBP failed!\n"},
+                                 Reader{{"convert", name, "--plt"}, convert_box},
+                                 Reader{{"convert", name, "--split"}, convert_box}}) {
+        Lines args{"-C", dir.string()};
+        args.insert(args.end(), reader.args.begin(), reader.args.end());
+        const RunResult r = run_zr45(args);
+        EXPECT_EQ(r.status, 1) << reader.args[0] << r.out << r.err;
+        EXPECT_EQ(has_line(r, line), exists || reader.args[0] == "load") << reader.args[0] << "\n" << r.out;
+        EXPECT_EQ(r.err, reader.box) << reader.args[0];
+    }
+    const RunResult results = run_zr45({"-C", dir.string(), "results", name});
+    EXPECT_EQ(results.status, 1);
+    EXPECT_EQ(results.err, line + "\n");
+    // Nothing was made from it.
+    for (const auto& e : fs::directory_iterator(dir))
+        EXPECT_NE(e.path().extension(), ".plt") << e.path();
+}
+
+TEST(LargeLogFile, TheFirstEightMebibytesAreReadAndTheRestIsNamedAsLeftOut)
+{
+    const fs::path dir = make_temp_dir();
+    write_log((dir / "big.sbp").string(), ride(kLogFileLimit / kSbpRecordSize + 1), false);
+    const RunResult load = run_zr45({"-C", dir.string(), "load", "big.sbp"});
+    EXPECT_EQ(load.status, 0) << load.err;
+    EXPECT_TRUE(has_line(load, "big.sbp: only its first 8388608 bytes are read")) << load.out;
+    EXPECT_TRUE(has_line_starting(load, "Total SBP file size=8388608, points=262144,")) << load.out;
+    const RunResult split = run_zr45({"-C", dir.string(), "convert", "big.sbp", "--split"});
+    EXPECT_EQ(split.status, 0) << split.err;
+    EXPECT_TRUE(has_line(split, "big.sbp: only its first 8388608 bytes are read")) << split.out;
+    EXPECT_EQ(fs::file_size(dir / "big_X000.SBP"), kLogFileLimit);
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace zr45::e2e
