@@ -4,7 +4,9 @@
 #include "core/text.h"
 #include "link/frame.h"
 #include "link/messages.h"
+#include "log/output_file.h"
 
+#include <cerrno>
 #include <cstdio>
 
 namespace zr45 {
@@ -31,16 +33,23 @@ std::string entry_line(int rank, uint16_t cm_per_s, uint8_t unit, const std::str
     return format("%-3d%3d.%02d%s%s", rank, v / 1000, v / 10 % 100, kUnitLabel[unit % 4], suffix.c_str());
 }
 
-// Writes the lines with CR LF; false when the file could not be written whole.
-bool write_lines(const char* path, const std::vector<std::string>& lines)
+// Writes the lines with CR LF; empty when the file was written whole,
+// otherwise the line saying what failed.
+std::string write_lines(const char* path, const std::vector<std::string>& lines)
 {
     std::FILE* f = std::fopen(path, "wb");
     if (!f)
-        return false;
-    bool ok = true;
-    for (const std::string& line : lines)
-        ok = ok && std::fwrite(line.data(), 1, line.size(), f) == line.size() && std::fputs("\r\n", f) >= 0;
-    return std::fclose(f) == 0 && ok;
+        return not_created_line(path, errno);
+    int error = 0;
+    for (const std::string& line : lines) {
+        if (std::fwrite(line.data(), 1, line.size(), f) != line.size() || std::fputs("\r\n", f) < 0) {
+            error = errno != 0 ? errno : EIO;
+            break;
+        }
+    }
+    if (std::fclose(f) != 0 && error == 0)
+        error = errno != 0 ? errno : EIO;
+    return error == 0 ? std::string() : not_written_line(path, error);
 }
 
 }  // namespace
@@ -86,11 +95,11 @@ int read_top_speeds(Session& s)
     }
     const std::vector<std::string> lines =
         top_speed_lines(decode_top_speeds(rx_payload(ch), rx_payload_length(ch)), s.device.settings);
-    const bool saved = write_lines(kTopSpeedFileName, lines);
+    const std::string failure = write_lines(kTopSpeedFileName, lines);
     for (const std::string& line : lines)
         s.log_line(line);
-    if (!saved) {
-        s.log_line(format("Write to file %s failed!", kTopSpeedFileName));
+    if (!failure.empty()) {
+        s.log_line(failure);
         return 1;
     }
     s.log_line(format("History Speed saved to %s", kTopSpeedFileName));

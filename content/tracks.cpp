@@ -8,8 +8,10 @@
 #include "link/frame.h"
 #include "link/memory_read.h"
 #include "link/messages.h"
+#include "log/output_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
@@ -76,6 +78,7 @@ int download_tracks(Session& s)
     const std::string name = kTrackImageFile;
     std::FILE* file = std::fopen(name.c_str(), "wb");
     if (!file) {
+        s.log_line(not_created_line(name, errno));
         fe.message_box("Create file " + name + " failed!");
         return 1;
     }

@@ -76,8 +76,8 @@ void open_record_on_map(Session& s)
 
 int export_browser_csv(Session& s, const std::string& path)
 {
-    if (!s.browser.write_csv(path)) {
-        s.ui().message_box(format("Cannot create file %s", path.c_str()));
+    if (const std::string failure = s.browser.write_csv(path); !failure.empty()) {
+        s.ui().message_box(failure);
         return 1;
     }
     s.log_line(path);

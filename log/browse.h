@@ -24,7 +24,7 @@ void select_record(Session& s, size_t row);
 // Opens the map link of the selected row.
 void open_record_on_map(Session& s);
 // Writes the table as CSV and reports it; 0 on success, 1 when the file
-// cannot be written (shown in a box, nothing logged).
+// cannot be created or its write fails (said in a box, nothing logged).
 int export_browser_csv(Session& s, const std::string& path);
 
 }  // namespace zr45

@@ -3,8 +3,10 @@
 #include "content/poi.h"
 
 #include "core/number_text.h"
+#include "log/output_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
@@ -173,11 +175,11 @@ std::string BrowserModel::cell(size_t row, int column) const
     return r ? record_cell(*r, row, column) : std::string();
 }
 
-bool BrowserModel::write_csv(const std::string& path) const
+std::string BrowserModel::write_csv(const std::string& path) const
 {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "wb"), std::fclose);
     if (!f)
-        return false;
+        return not_created_line(path, errno);
     std::vector<std::string> headings(static_cast<size_t>(columns_));
     for (int c = 0; c < columns_; ++c)
         headings[static_cast<size_t>(c)] = cell(0, c);
@@ -186,8 +188,8 @@ bool BrowserModel::write_csv(const std::string& path) const
     // Written in large blocks; a block always has room for one more row.
     std::vector<char> block(kCsvBlockBytes);
     char* p = block.data();
-    bool ok = true;
-    for (size_t row = 0; row < rows_ && ok; ++row) {
+    int error = 0;
+    for (size_t row = 0; row < rows_ && error == 0; ++row) {
         if (row == 0)
             p = std::copy(heading_line.begin(), heading_line.end(), p);
         else if (const SbpRecord* r = record_at(row))
@@ -198,11 +200,15 @@ bool BrowserModel::write_csv(const std::string& path) const
         *p++ = '\n';
         const size_t used = static_cast<size_t>(p - block.data());
         if (used + kRecordCsvRowMax + 2 > block.size() || row + 1 == rows_) {
-            ok = std::fwrite(block.data(), 1, used, f.get()) == used;
+            if (std::fwrite(block.data(), 1, used, f.get()) != used)
+                error = errno != 0 ? errno : EIO;
             p = block.data();
         }
     }
-    return std::fclose(f.release()) == 0 && ok;
+    // Buffered bytes may meet a full disk only here.
+    if (std::fclose(f.release()) != 0 && error == 0)
+        error = errno != 0 ? errno : EIO;
+    return error == 0 ? std::string() : not_written_line(path, error);
 }
 
 }  // namespace zr45

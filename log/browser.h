@@ -63,8 +63,9 @@ public:
     int column_width(int column) const { return widths_[static_cast<size_t>(column)]; }
 
     // Writes every row, headings first, as CSV lines ended by CR LF, replacing
-    // the file. False when the file cannot be written.
-    bool write_csv(const std::string& path) const;
+    // the file. Empty when it was written whole; otherwise the line saying
+    // that it could not be created or that its write failed, and why.
+    std::string write_csv(const std::string& path) const;
 
     // The record area length of the last file loaded (0 when reading failed).
     size_t loaded_size = 0;

@@ -5,7 +5,9 @@
 #include "link/frame.h"
 #include "link/memory_read.h"
 #include "link/messages.h"
+#include "log/output_file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -131,6 +133,7 @@ int download_log(Session& s)
         return 0;
     File file(std::fopen(name.c_str(), "wb"), std::fclose);
     if (!file) {
+        s.log_line(not_created_line(name, errno));
         fe.message_box("Create file " + name + " failed!");
         return 1;
     }

@@ -2,6 +2,7 @@
 
 #include "core/session.h"
 #include "core/process.h"
+#include "log/output_file.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -20,10 +21,9 @@ namespace {
 std::vector<ProcessResult> run_all(Session& s, const std::vector<GpsbabelRun>& runs,
                                    std::vector<std::string> GpsbabelRun::*args)
 {
-    std::error_code ec;
     std::vector<ProgramRun> programs;
     for (const GpsbabelRun& run : runs) {
-        std::filesystem::remove(run.output, ec);
+        remove_output(run.output);
         programs.push_back({"gpsbabel", run.*args});
     }
 

@@ -4,16 +4,38 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace zr45 {
+
+void remove_output(const std::string& name)
+{
+    std::error_code ec;
+    const std::filesystem::file_status st = std::filesystem::status(name, ec);
+    if (std::filesystem::is_character_file(st) || std::filesystem::is_block_file(st) ||
+        std::filesystem::is_fifo(st) || std::filesystem::is_socket(st))
+        return;
+    std::filesystem::remove(name, ec);
+}
+
+std::string not_created_line(const std::string& name, int error)
+{
+    return name + " not made: it cannot be created (" + std::strerror(error) + ")";
+}
+
+std::string not_written_line(const std::string& name, int error)
+{
+    return name + " not made: it could not be written (" + std::strerror(error) + ")";
+}
 
 OutputFile::OutputFile(std::string name, MessageLog& log, Report report)
     : name_(std::move(name)), log_(log), when_(report)
 {
-    std::remove(name_.c_str());
+    remove_output(name_);
     file_ = std::fopen(name_.c_str(), "wb");
     if (!file_)
-        this->report(name_ + " not made: it cannot be created (" + std::strerror(errno) + ")");
+        this->report(not_created_line(name_, errno));
 }
 
 void OutputFile::report(const std::string& line)
@@ -44,9 +66,9 @@ bool OutputFile::close()
         file_ = nullptr;
         ok = error_ == 0;
         if (!ok) {
-            std::remove(name_.c_str());
+            remove_output(name_);
             if (!reported_)
-                report(name_ + " not made: it could not be written (" + std::strerror(error_) + ")");
+                report(not_written_line(name_, error_));
         }
     }
     // A failure held for the owner's thread goes to the log now, once.

@@ -1,7 +1,8 @@
 #pragma once
 // An output file of a conversion: created afresh (an existing file of that
-// name is replaced), written in large blocks, and reported when it cannot be
-// made, so that a run never claims a file it did not write.
+// name is replaced, see remove_output), written in
+// large blocks, and reported when it cannot be made, so that a run never
+// claims a file it did not write.
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -9,6 +10,17 @@
 namespace zr45 {
 
 class MessageLog;
+
+// The lines of an output that was not made: "<name> not made: it cannot be
+// created (<reason>)" and "<name> not made: it could not be written (<reason>)",
+// the reason of the errno value `error`.
+std::string not_created_line(const std::string& name, int error);
+std::string not_written_line(const std::string& name, int error);
+
+// Removes an older output of that name (a file, a link or an empty folder),
+// so that a failed run leaves none; a device or pipe of that name, or one a
+// link leads to (/dev/full), stays whoever runs us, and is written to.
+void remove_output(const std::string& name);
 
 class OutputFile {
 public:

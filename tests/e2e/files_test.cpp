@@ -1,8 +1,8 @@
 // Files that are not what they should be, through `zr45` as a script meets
 // them: every action that reads a log file names the file and the reason it
-// was refused. The
+// was refused, and an output that cannot be made is never called made. The
 // tests run as root, so "unreadable" and "full" come from paths nobody can
-// use: a name under a regular file, /proc/self/mem.
+// use: a name under a regular file, /proc/self/mem, /dev/full.
 #include "harness.h"
 #include "log_records.h"
 
@@ -141,6 +141,78 @@ TEST(LargeLogFile, TheFirstEightMebibytesAreReadAndTheRestIsNamedAsLeftOut)
     EXPECT_TRUE(has_line(split, "big.sbp: only its first 8388608 bytes are read")) << split.out;
     EXPECT_EQ(fs::file_size(dir / "big_X000.SBP"), kLogFileLimit);
     fs::remove_all(dir);
+}
+
+// An output that cannot be made: its line names it and says why, the run
+// fails and the outputs that were made are not claimed.
+struct BadOutput {
+    const char* legend;
+    Lines action;  // after "-C DIR"
+    std::function<void(const fs::path& dir)> prepare;
+    std::string said;  // a line of standard output, or with box set the whole of standard error
+    bool box;
+};
+
+void PrintTo(const BadOutput& c, std::ostream* os) { *os << c.legend; }
+
+void folder_with_a_file(const fs::path& folder)
+{
+    fs::create_directories(folder);
+    write_file((folder / "keep").string(), {1});
+}
+
+const BadOutput kBadOutputs[] = {
+    {"nmea_on_a_full_disk", {"convert", "ride.sbp", "--gpx"},
+     [](const fs::path& d) { fs::create_symlink("/dev/full", d / "ride.NMEA"); },
+     "ride.NMEA not made: it could not be written (No space left on device)", false},
+    {"gpx_not_made_when_nmea_was_not", {"convert", "ride.sbp", "--gpx"},
+     [](const fs::path& d) { fs::create_symlink("/dev/full", d / "ride.NMEA"); },
+     "ride.gpx not made: ride.NMEA was not written", false},
+    {"plt_on_a_full_disk", {"convert", "ride.sbp", "--plt"},
+     [](const fs::path& d) { fs::create_symlink("/dev/full", d / "ride.plt"); },
+     "ride.plt not made: it could not be written (No space left on device)", false},
+    {"plt_where_a_folder_stands", {"convert", "ride.sbp", "--plt"},
+     [](const fs::path& d) { folder_with_a_file(d / "ride.plt"); },
+     "ride.plt not made: it cannot be created (Is a directory)", false},
+    {"converted_csv_on_a_full_disk", {"convert", "ride.sbp", "--plt", "--csv"},
+     [](const fs::path& d) { fs::create_symlink("/dev/full", d / "ride.csv"); },
+     "ride.csv not made: it could not be written (No space left on device)", false},
+    {"split_piece_where_a_folder_stands", {"convert", "ride.sbp", "--split"},
+     [](const fs::path& d) { folder_with_a_file(d / "ride_X000.SBP"); },
+     "ride_X000.SBP not made: it cannot be created (Is a directory)", false},
+    {"table_csv_on_a_full_disk", {"load", "ride.sbp", "csv", "/dev/full"}, [](const fs::path&) {},
+     "/dev/full not made: it could not be written (No space left on device)\n", true},
+    {"table_csv_under_a_regular_file", {"load", "ride.sbp", "csv", "ride.sbp/x.csv"}, [](const fs::path&) {},
+     "ride.sbp/x.csv not made: it cannot be created (Not a directory)\n", true},
+};
+
+class BadOutputFile : public ::testing::TestWithParam<BadOutput> {
+protected:
+    void SetUp() override { dir = make_temp_dir(); }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path dir;
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, BadOutputFile, ::testing::ValuesIn(kBadOutputs),
+                         [](const auto& info) { return std::string(info.param.legend); });
+
+TEST_P(BadOutputFile, IsNamedWithTheReasonAndNotCalledMade)
+{
+    const BadOutput& c = GetParam();
+    write_log((dir / "ride.sbp").string(), ride(300));
+    c.prepare(dir);
+    Lines args{"-C", dir.string()};
+    args.insert(args.end(), c.action.begin(), c.action.end());
+    const RunResult r = run_zr45(args);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    if (c.box) {
+        EXPECT_EQ(r.err, c.said);
+    } else {
+        EXPECT_TRUE(has_line(r, c.said)) << r.out;
+    }
+    EXPECT_FALSE(has_line(r, "ride.*files generated")) << r.out;
+    EXPECT_FALSE(has_line(r, " CSV file created.")) << r.out;
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));  // a device is written to, never removed
 }
 
 }  // namespace

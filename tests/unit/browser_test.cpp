@@ -174,17 +174,37 @@ TEST_F(CsvExport, GridResetForTwoRecordsGivesThreeLinesOfFifteenCells)
     const auto bytes = records_of({r});
     m.reset(2);
     m.fill(bytes.data(), 1);
-    ASSERT_TRUE(m.write_csv(path));
+    ASSERT_EQ(m.write_csv(path), "");
     const std::string empty15 = "\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"";
     EXPECT_EQ(read(), heading_csv_row() + "\r\n" + record_csv_row(r, 1) + "\r\n" + empty15 + "\r\n");
     EXPECT_EQ(heading_csv_row(), "\"SBP-W2\",\"HDOP\",\"SVID#\",\"Msec\",\"UTC\",\"SVID List\",\"Lat\",\"Lon\",\"Alt\","
                                  "\"SOG\",\"COG\",\"Climb Rate\",\"EE_VEL\",\"EE_CR\",\"===RMC===\"");
 }
 
-TEST_F(CsvExport, UnwritableFileIsReported)
+struct UnwritableCsv {
+    const char* legend;
+    const char* path;
+    const char* failure;
+};
+
+class CsvExportFailure : public ::testing::TestWithParam<UnwritableCsv> {};
+
+// Paths that even root cannot create or fill.
+INSTANTIATE_TEST_SUITE_P(
+    Paths, CsvExportFailure,
+    ::testing::Values(
+        UnwritableCsv{"no_such_folder", "/nonexistent-dir/x.csv",
+                      "/nonexistent-dir/x.csv not made: it cannot be created (No such file or directory)"},
+        UnwritableCsv{"under_a_file", "/proc/self/exe/x.csv",
+                      "/proc/self/exe/x.csv not made: it cannot be created (Not a directory)"},
+        UnwritableCsv{"full_disk", "/dev/full", "/dev/full not made: it could not be written (No space left on device)"}),
+    [](const auto& info) { return std::string(info.param.legend); });
+
+TEST_P(CsvExportFailure, SaysWhetherCreatingOrWritingFailed)
 {
     BrowserModel m;
-    EXPECT_FALSE(m.write_csv("/nonexistent-dir/x.csv"));
+    m.reset(3);  // the heading and two rows: enough to be written at all
+    EXPECT_EQ(m.write_csv(GetParam().path), GetParam().failure);
 }
 
 }  // namespace

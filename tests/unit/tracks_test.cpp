@@ -276,6 +276,7 @@ TEST_F(TracksTest, AnImageFileThatCannotBeCreatedStopsBeforeAnyRequest)
     connect_ok();
     EXPECT_EQ(download_tracks(s), 1);
     EXPECT_EQ(ui.boxes, Lines{"Create file ZR45_TRK_64KB.bin failed!"});
+    EXPECT_EQ(s.log.lines().back(), "ZR45_TRK_64KB.bin not made: it cannot be created (Is a directory)");
     EXPECT_TRUE(addresses(0x04).empty());
 }
 
