@@ -47,6 +47,7 @@ struct DeviceState {
     std::string gps_version = "GSU-7 V1.0";  // third part of the 0xC3 text
     int gps_nil_answers = 0;                  // first version answers that report NIL
     std::string user_name = "RIDER";
+    bool texts_unterminated = false;          // firmware and user name sent without their zero byte
     int32_t serial_number = 4711;
     int32_t log_points = 1200;
     uint32_t log_memory_bytes = 4194304;

@@ -5,10 +5,11 @@ namespace zr45::sim {
 
 namespace {
 
-std::vector<uint8_t> text_bytes(const std::string& s)
+std::vector<uint8_t> text_bytes(const std::string& s, bool terminated = true)
 {
     std::vector<uint8_t> v(s.begin(), s.end());
-    v.push_back(0);
+    if (terminated)
+        v.push_back(0);
     return v;
 }
 
@@ -29,13 +30,13 @@ void install_identity_handlers(DeviceModel& m)
     m.on(0x0E, [](DeviceModel& d, const auto&) { d.state.pc_link = false; });
     for (int id : {0x01, 0x1A})
         m.on(id, [](DeviceModel& d, const auto&) { d.ack(); });
-    m.on(request_key(0x05, 0x06), [](DeviceModel& d, const auto&) { d.reply(0x86, text_bytes(d.state.firmware)); });
+    m.on(request_key(0x05, 0x06), [](DeviceModel& d, const auto&) { d.reply(0x86, text_bytes(d.state.firmware, !d.state.texts_unterminated)); });
     m.on(request_key(0x05, 0x05), [](DeviceModel& d, const auto&) {
         std::vector<uint8_t> v;
         put32(v, static_cast<uint32_t>(d.state.log_points));
         put32(v, d.state.log_memory_bytes);
         put32(v, static_cast<uint32_t>(d.state.serial_number));
-        const auto name = text_bytes(d.state.user_name);
+        const auto name = text_bytes(d.state.user_name, !d.state.texts_unterminated);
         v.insert(v.end(), name.begin(), name.end());
         d.reply(0x85, v);
     });

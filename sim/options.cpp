@@ -135,6 +135,7 @@ std::string usage_text()
            "  --gps-version TEXT   the GPS module's version text\n"
            "  --gps-nil N          the first N version answers report NIL\n"
            "  --user NAME          user name\n"
+           "  --unterminated       send the firmware and user name texts without a zero byte\n"
            "  --serial N           serial number\n"
            "  --points N           records in the log\n"
            "  --memory BYTES       size of the log memory\n"
@@ -192,6 +193,8 @@ std::string apply_options(const std::vector<std::string>& args, DeviceModel& m)
         int key = 0;
         if (a == "--extended") {
             m.state.extended_settings = true;
+        } else if (a == "--unterminated") {
+            m.state.texts_unterminated = true;
         } else if (a == "--silent") {
             m.faults.silent = true;
         } else if (a == "--noise") {
