@@ -149,7 +149,7 @@ struct BadOutput {
     const char* legend;
     Lines action;  // after "-C DIR"
     std::function<void(const fs::path& dir)> prepare;
-    std::string said;  // a line of standard output, or with box set the whole of standard error
+    std::string said;  // the start of a line of standard output, or with box set the whole of standard error
     bool box;
 };
 
@@ -180,6 +180,9 @@ const BadOutput kBadOutputs[] = {
     {"split_piece_where_a_folder_stands", {"convert", "ride.sbp", "--split"},
      [](const fs::path& d) { folder_with_a_file(d / "ride_X000.SBP"); },
      "ride_X000.SBP not made: it cannot be created (Is a directory)", false},
+    {"gpx_where_a_folder_stands", {"convert", "ride.sbp", "--gpx"},
+     [](const fs::path& d) { folder_with_a_file(d / "ride.gpx"); },
+     "ride.gpx not made: gpsbabel failed (exit status 1): Cannot open", false},
     {"table_csv_on_a_full_disk", {"load", "ride.sbp", "csv", "/dev/full"}, [](const fs::path&) {},
      "/dev/full not made: it could not be written (No space left on device)\n", true},
     {"table_csv_under_a_regular_file", {"load", "ride.sbp", "csv", "ride.sbp/x.csv"}, [](const fs::path&) {},
@@ -208,11 +211,24 @@ TEST_P(BadOutputFile, IsNamedWithTheReasonAndNotCalledMade)
     if (c.box) {
         EXPECT_EQ(r.err, c.said);
     } else {
-        EXPECT_TRUE(has_line(r, c.said)) << r.out;
+        EXPECT_TRUE(has_line_starting(r, c.said)) << r.out;
     }
     EXPECT_FALSE(has_line(r, "ride.*files generated")) << r.out;
     EXPECT_FALSE(has_line(r, " CSV file created.")) << r.out;
     EXPECT_TRUE(fs::is_character_file("/dev/full"));  // a device is written to, never removed
+}
+
+TEST(DownloadedLogFile, ThatCannotBeCreatedIsNamedWithTheReasonAndNothingIsRead)
+{
+    const fs::path dir = make_temp_dir();
+    write_log((dir / "plain").string(), ride(2));
+    Simulator sim({"--points", "20", "--trace", (dir / "trace").string()});
+    const RunResult r = run_zr45({"--port", sim.port(), "-C", dir.string(), "download-log", "plain/x.sbp"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has_line(r, "plain/x.sbp not made: it cannot be created (Not a directory)")) << r.out;
+    EXPECT_EQ(r.err, "Create file plain/x.sbp failed!\n");
+    EXPECT_TRUE(trace_lines((dir / "trace").string(), "04").empty());  // no memory read
+    fs::remove_all(dir);
 }
 
 }  // namespace
