@@ -4,6 +4,7 @@
 #include "core/form_state.h"
 #include "core/text.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace zr45 {
@@ -21,12 +22,27 @@ long stored_number(const std::optional<std::string>& text, long max, long fallba
     return n <= max ? n : fallback;
 }
 
+namespace {
+
+// A stored port path that could name a port: printable and of a path's length.
+// Anything else was not written by us and is not shown.
+bool could_be_a_port(const std::string& path)
+{
+    constexpr size_t kPathMax = 4096;
+    return !path.empty() && path.size() < kPathMax && std::none_of(path.begin(), path.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7F;
+    });
+}
+
+}  // namespace
+
 void link_settings_load(SettingsStore& store, FormState& f)
 {
     f.ComboBox_COM_Baud = baud_index_of(stored_number(store.read("BAUD"), 999999999, 0));
     const long port = stored_number(store.read("COM"), 255, 0);
     const std::string path = store.read("PATH").value_or("");
-    if (!path.empty())
+    if (could_be_a_port(path))
         f.ComboBox_COM = path;
     else if (port > 0)
         f.ComboBox_COM = format("COM%ld", port);

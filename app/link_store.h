@@ -16,6 +16,9 @@ public:
     virtual ~SettingsStore() = default;
     virtual std::optional<std::string> read(const std::string& name) = 0;
     virtual void write(const std::string& name, const std::string& value) = 0;
+    // "<where>: <why>" when what the store holds could not be read (then
+    // nothing of it is used); empty otherwise.
+    virtual std::string problem() const { return {}; }
 };
 
 // A stored decimal text in [0, max], or fallback for anything else.

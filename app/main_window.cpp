@@ -106,6 +106,8 @@ TForm1::TForm1(SettingsStore& store, PortDiscovery discovery, QWidget* parent)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     };
 
+    if (const std::string problem = store_.problem(); !problem.empty())
+        session_.log_line(problem);
     // The web map service may be another than the default.
     if (const auto host = store_.read("MAP_HOST");
         host && (host->rfind("https://", 0) == 0 || host->rfind("http://", 0) == 0))

@@ -14,9 +14,15 @@ public:
     std::optional<std::string> read(const std::string& name) override
     {
         const QString key = QString::fromStdString(name);
-        if (!settings_.contains(key))
+        if (settings_.status() != QSettings::NoError || !settings_.contains(key))
             return std::nullopt;
         return settings_.value(key).toString().toStdString();
+    }
+    std::string problem() const override
+    {
+        if (settings_.status() == QSettings::NoError)
+            return {};
+        return settings_.fileName().toStdString() + ": it cannot be read as settings: the stored port is not used";
     }
     void write(const std::string& name, const std::string& value) override
     {

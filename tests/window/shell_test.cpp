@@ -316,6 +316,8 @@ TEST_F(LinkStoreTest, LoadShowsTheStoredPortOrTheFirstOfTheList)
         {"not numbers", {{"COM", "7x"}, {"BAUD", "fast"}}, "/dev/ttyACM0", 0},
         {"negative", {{"COM", "-7"}}, "/dev/ttyACM0", 0},
         {"beyond a port number", {{"COM", "256"}}, "/dev/ttyACM0", 0},
+        {"a path with control bytes", {{"COM", "7"}, {"PATH", "/dev/tty\x01\x1b[2J"}}, "COM7", 0},
+        {"a path longer than any", {{"PATH", "/dev/" + std::string(5000, 'x')}}, "/dev/ttyACM0", 0},
     };
     for (const Case& c : cases) {
         f.ComboBox_COM = "COM1";

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -32,6 +33,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <random>
 
 using namespace zr45;
 using Lines = std::vector<std::string>;
@@ -315,6 +317,36 @@ private slots:
         QCOMPARE(child<QComboBox>("ComboBox_COM_Baud")->currentIndex(), 8);
         QTRY_VERIFY_WITH_TIMEOUT(memo_has("Device changed, com ports rescaned!!!"), 5000);
         QCOMPARE(child<QComboBox>("ComboBox_COM")->currentText(), QString("COM7"));
+    }
+
+    // Garbage in the settings store: random bytes give no usable value, a
+    // folder in place of the file cannot be read and is named; the window
+    // starts either way on the first port of the list.
+    void aGarbageSettingsStoreIsNotUsed_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("random bytes") << false;
+        QTest::newRow("a folder in place of the file") << true;
+    }
+    void aGarbageSettingsStoreIsNotUsed()
+    {
+        QFETCH(bool, folder);
+        const QString file = config_->path() + "/TAMBRIX/ZR45LINK.conf";
+        QVERIFY(QDir().mkpath(folder ? file : config_->path() + "/TAMBRIX"));
+        if (!folder) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            std::mt19937 random(14);
+            QByteArray bytes;
+            for (int i = 0; i < 4096; ++i)
+                bytes.append(static_cast<char>(random()));
+            f.write(bytes);
+        }
+        start_window();
+        QCOMPARE(memo_has(file.toStdString() + ": it cannot be read as settings: the stored port is not used"),
+                 folder);
+        QCOMPARE(child<QComboBox>("ComboBox_COM")->currentText(), QString("/dev/ttyACM1"));  // the first port
+        QCOMPARE(child<QComboBox>("ComboBox_COM_Baud")->currentIndex(), 8);
     }
 
     void closeDuringAWaitCancelsItThenExits()
