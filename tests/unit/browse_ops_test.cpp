@@ -68,6 +68,7 @@ TEST_F(BrowseTest, AFileThatCannotBeReadLeavesTheTableAndTheFileName)
     ui.next_file = (dir / "missing.sbp").string();
     EXPECT_EQ(open_log_file(s), 1);
     EXPECT_EQ(ui.boxes, Lines{"Load SBP failed!"});
+    EXPECT_EQ(s.log.lines().back(), (dir / "missing.sbp").string() + ": it cannot be opened (No such file or directory)");
     EXPECT_EQ(s.form.Edit_Filename, "kept");
     EXPECT_EQ(s.browser.cell(1, kLatColumn), "5");
     EXPECT_EQ(s.browser.loaded_size, 0u);
