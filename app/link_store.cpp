@@ -35,19 +35,40 @@ bool could_be_a_port(const std::string& path)
     });
 }
 
+// A stored value as a message quotes it: short printable text only.
+std::string quoted(const std::string& text)
+{
+    return text.size() <= 32 && could_be_a_port(text) ? " \"" + text + "\"" : std::string();
+}
+
 }  // namespace
 
-void link_settings_load(SettingsStore& store, FormState& f)
+std::vector<std::string> link_settings_load(SettingsStore& store, FormState& f)
 {
-    f.ComboBox_COM_Baud = baud_index_of(stored_number(store.read("BAUD"), 999999999, 0));
-    const long port = stored_number(store.read("COM"), 255, 0);
-    const std::string path = store.read("PATH").value_or("");
-    if (could_be_a_port(path))
-        f.ComboBox_COM = path;
+    std::vector<std::string> unused;
+    const auto note = [&](const char* name, const std::string& value, const char* why) {
+        unused.push_back(store.location() + ": the stored " + name + quoted(value) + " " + why + ", so it is not used");
+    };
+    const std::optional<std::string> baud = store.read("BAUD");
+    const std::optional<std::string> com = store.read("COM");
+    const std::optional<std::string> path = store.read("PATH");
+    constexpr long kNone = -1;
+    if (baud && stored_number(baud, 999999999, kNone) == kNone)
+        note("BAUD", *baud, "is not a number");
+    if (com && stored_number(com, 255, kNone) == kNone)
+        note("COM", *com, "is not a port number");
+    if (path && !path->empty() && !could_be_a_port(*path))
+        note("PATH", *path, "is not a port name");
+
+    f.ComboBox_COM_Baud = baud_index_of(stored_number(baud, 999999999, 0));
+    const long port = stored_number(com, 255, 0);
+    if (path && could_be_a_port(*path))
+        f.ComboBox_COM = *path;
     else if (port > 0)
         f.ComboBox_COM = format("COM%ld", port);
     else if (!f.ComboBox_COM_items.empty())
         f.ComboBox_COM = f.ComboBox_COM_items.front();
+    return unused;
 }
 
 void link_settings_save(SettingsStore& store, const LinkSettings& link)

@@ -109,14 +109,17 @@ TForm1::TForm1(SettingsStore& store, PortDiscovery discovery, QWidget* parent)
     if (const std::string problem = store_.problem(); !problem.empty())
         session_.log_line(problem);
     // The web map service may be another than the default.
-    if (const auto host = store_.read("MAP_HOST");
-        host && (host->rfind("https://", 0) == 0 || host->rfind("http://", 0) == 0))
+    const auto host = store_.read("MAP_HOST");
+    if (host && (host->rfind("https://", 0) == 0 || host->rfind("http://", 0) == 0))
         session_.map_service_host = *host;
+    else if (host)
+        session_.log_line(store_.location() + ": the stored MAP_HOST is not a web address, so it is not used");
 
     // Start-up: device notices, the port list, the stored port, the baud position.
     start_device_monitor();
     rescan_ports(session_, discovery_);
-    link_settings_load(store_, form_);
+    for (const std::string& line : link_settings_load(store_, form_))
+        session_.log_line(line);
     form_.ComboBox_COM_Baud = 8;  // every connection uses 921600 bit/s
     form_.BitBtn_connect_enabled = true;
     form_to_widgets();

@@ -5,6 +5,9 @@
 #include "app/link_store.h"
 
 #include <QSettings>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace zr45 {
 
@@ -20,10 +23,18 @@ public:
     }
     std::string problem() const override
     {
-        if (settings_.status() == QSettings::NoError)
-            return {};
-        return settings_.fileName().toStdString() + ": it cannot be read as settings: the stored port is not used";
+        if (settings_.status() != QSettings::NoError)
+            return location() + ": it cannot be read as settings: the stored port is not used";
+        // Random bytes read as settings give keys of their own and none of ours.
+        const QStringList keys = settings_.allKeys();
+        const bool ours = std::any_of(keys.begin(), keys.end(), [](const QString& key) {
+            return key == "COM" || key == "BAUD" || key == "PATH" || key == "MAP_HOST";
+        });
+        if (!keys.isEmpty() && !ours)
+            return location() + ": it holds no settings of this program: the stored port is not used";
+        return {};
     }
+    std::string location() const override { return settings_.fileName().toStdString(); }
     void write(const std::string& name, const std::string& value) override
     {
         settings_.setValue(QString::fromStdString(name), QString::fromStdString(value));

@@ -299,30 +299,39 @@ protected:
     LinkSettings link;
 };
 
-TEST_F(LinkStoreTest, LoadShowsTheStoredPortOrTheFirstOfTheList)
+TEST_F(LinkStoreTest, LoadShowsTheStoredPortOrTheFirstOfTheListAndNamesWhatItLeavesOut)
 {
     struct Case {
         const char* legend;
         std::map<std::string, std::string> stored;
         const char* port_box;
         int baud_position;
+        std::vector<std::string> lines;
     };
+    const std::string left = ", so it is not used";
     const Case cases[] = {
-        {"empty store", {}, "/dev/ttyACM0", 0},
-        {"port 7 at 921600", {{"COM", "7"}, {"BAUD", "921600"}}, "COM7", 0},  // 921600 is not among positions 0..7
-        {"rate in hundreds", {{"COM", "7"}, {"BAUD", "1152"}}, "COM7", 5},
-        {"rate found", {{"BAUD", "38400"}}, "/dev/ttyACM0", 3},
-        {"a path", {{"COM", "0"}, {"PATH", "/dev/pts/4"}}, "/dev/pts/4", 0},
-        {"not numbers", {{"COM", "7x"}, {"BAUD", "fast"}}, "/dev/ttyACM0", 0},
-        {"negative", {{"COM", "-7"}}, "/dev/ttyACM0", 0},
-        {"beyond a port number", {{"COM", "256"}}, "/dev/ttyACM0", 0},
-        {"a path with control bytes", {{"COM", "7"}, {"PATH", "/dev/tty\x01\x1b[2J"}}, "COM7", 0},
-        {"a path longer than any", {{"PATH", "/dev/" + std::string(5000, 'x')}}, "/dev/ttyACM0", 0},
+        {"empty store", {}, "/dev/ttyACM0", 0, {}},
+        {"port 7 at 921600", {{"COM", "7"}, {"BAUD", "921600"}}, "COM7", 0, {}},  // 921600 is not among positions 0..7
+        {"rate in hundreds", {{"COM", "7"}, {"BAUD", "1152"}}, "COM7", 5, {}},
+        {"rate found", {{"BAUD", "38400"}}, "/dev/ttyACM0", 3, {}},
+        {"a path", {{"COM", "0"}, {"PATH", "/dev/pts/4"}}, "/dev/pts/4", 0, {}},
+        {"no path after a port number", {{"COM", "7"}, {"PATH", ""}}, "COM7", 0, {}},
+        {"not numbers", {{"COM", "7x"}, {"BAUD", "fast"}}, "/dev/ttyACM0", 0,
+         {"the settings store: the stored BAUD \"fast\" is not a number" + left,
+          "the settings store: the stored COM \"7x\" is not a port number" + left}},
+        {"negative", {{"COM", "-7"}}, "/dev/ttyACM0", 0,
+         {"the settings store: the stored COM \"-7\" is not a port number" + left}},
+        {"beyond a port number", {{"COM", "256"}}, "/dev/ttyACM0", 0,
+         {"the settings store: the stored COM \"256\" is not a port number" + left}},
+        {"a path with control bytes", {{"COM", "7"}, {"PATH", "/dev/tty\x01\x1b[2J"}}, "COM7", 0,
+         {"the settings store: the stored PATH is not a port name" + left}},
+        {"a path longer than any", {{"PATH", "/dev/" + std::string(5000, 'x')}}, "/dev/ttyACM0", 0,
+         {"the settings store: the stored PATH is not a port name" + left}},
     };
     for (const Case& c : cases) {
         f.ComboBox_COM = "COM1";
         store.values = c.stored;
-        link_settings_load(store, f);
+        EXPECT_EQ(link_settings_load(store, f), c.lines) << c.legend;
         EXPECT_EQ(f.ComboBox_COM, c.port_box) << c.legend;
         EXPECT_EQ(f.ComboBox_COM_Baud, c.baud_position) << c.legend;
     }

@@ -319,9 +319,9 @@ private slots:
         QCOMPARE(child<QComboBox>("ComboBox_COM")->currentText(), QString("COM7"));
     }
 
-    // Garbage in the settings store: random bytes give no usable value, a
-    // folder in place of the file cannot be read and is named; the window
-    // starts either way on the first port of the list.
+    // Garbage in the settings store: random bytes hold none of our values, a
+    // folder in place of the file cannot be read; either is named with the
+    // reason, and the window starts on the first port of the list.
     void aGarbageSettingsStoreIsNotUsed_data()
     {
         QTest::addColumn<bool>("folder");
@@ -343,8 +343,8 @@ private slots:
             f.write(bytes);
         }
         start_window();
-        QCOMPARE(memo_has(file.toStdString() + ": it cannot be read as settings: the stored port is not used"),
-                 folder);
+        QVERIFY(memo_has(file.toStdString() + (folder ? ": it cannot be read as settings: the stored port is not used"
+                                                      : ": it holds no settings of this program: the stored port is not used")));
         QCOMPARE(child<QComboBox>("ComboBox_COM")->currentText(), QString("/dev/ttyACM1"));  // the first port
         QCOMPARE(child<QComboBox>("ComboBox_COM_Baud")->currentIndex(), 8);
     }
