@@ -97,7 +97,7 @@ int download_tracks(Session& s)
         else if (result == Fetch::WriteFailed || !closed)
             s.log_line(format("Write to file %s failed!", name.c_str()));
         s.log_line("Failed to download TRK data!");
-        s.log_line("Incomplete TRK file kept: " + name);
+        s.log_line(incomplete_file_line("TRK", name));
         fe.message_box("ZR45 TRK Download failed!");
         status = 1;
     }
