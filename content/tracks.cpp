@@ -56,6 +56,8 @@ bool write_block(Session& s, uint32_t address, const uint8_t* bytes, int length)
         send_message(ch, msg::WRITE_MEMORY, data.data(), static_cast<int>(data.size()));
         if (wait_response_fine(ch, msg::ACK, 800) == 0)
             return true;
+        if (ch.hung_up)
+            return false;  // a device that is gone is not asked again
         s.log_line("Timeout:No ack");
         // A late acknowledgement of this attempt must not pass for the next one's.
         channel_clear(ch);

@@ -72,6 +72,9 @@ TEST_P(Unplugged, EndsTheOperationDropsTheConnectionAndRunsNothingMore)
     const auto gone = std::find(out.begin(), out.end(), "Device gone: port " + sim.port() + " hung up (unplugged?)");
     ASSERT_NE(gone, out.end()) << r.out;
     EXPECT_NE(std::find(gone, out.end(), c.failure), out.end()) << r.out;
+    // A device that is gone is not asked again, so nothing times out.
+    EXPECT_TRUE(std::none_of(gone, out.end(), [](const std::string& l) { return l.rfind("Timeout:", 0) == 0; }))
+        << r.out;
     if (!c.kept.empty()) {
         EXPECT_NE(std::find(gone, out.end(), c.kept), out.end()) << r.out;
         EXPECT_EQ(read_bytes(path(c.file)).size(), c.file_size);
