@@ -196,7 +196,12 @@ void TForm1::BitBtn_connectClick() { toggle_connection(session_); }
 
 void TForm1::Timer1Timer()
 {
-    handle_outside_operation([this] { rescan_after_device_change(session_, discovery_); });
+    handle_outside_operation([this] {
+        // A device pulled out while nothing runs is let go within a tick.
+        if (!running_ && session_.device.connected && drop_lost_connection(session_))
+            connect_button_->setFocus();
+        rescan_after_device_change(session_, discovery_);
+    });
 }
 
 void TForm1::ComboBox_COMDropDown()
@@ -235,8 +240,12 @@ bool TForm1::run_operation(const std::function<void()>& operation)
     session_.device.channel.cancel_wait = false;
     widgets_to_form();
     binder_.apply_enabled(running_);
+    bool device_gone = false;
     try {
         operation();
+        // A device pulled out under the operation leaves the window as
+        // Disconnect would.
+        device_gone = drop_lost_connection(session_);
     } catch (const std::exception& e) {
         front_end_->set_busy(false);
         show_error(e);
@@ -244,6 +253,8 @@ bool TForm1::run_operation(const std::function<void()>& operation)
     front_end_->set_busy(false);  // the arrow again, however the operation ended
     running_ = false;
     form_to_widgets();
+    if (device_gone)
+        connect_button_->setFocus();
     if (close_pending_) {
         // The window was asked to close while the operation waited: its wait
         // was cancelled, and now that it has unwound the window can go.

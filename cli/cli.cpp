@@ -204,16 +204,18 @@ int run(int argc, char** argv)
         s.form.ComboBox_COM = *port;
 
     int status = 0;
-    for (const auto& [action, args] : plan) {
-        if (action->talks_to_device && !s.device.connected && port) {
-            if (toggle_connection(s) != 0) {
-                status = 1;
-                break;
-            }
-        }
-        if (action->run(s, args) != 0) {
+    for (size_t k = 0; k < plan.size() && status == 0; ++k) {
+        const auto& [action, args] = plan[k];
+        if (action->talks_to_device && !s.device.connected && port && toggle_connection(s) != 0)
             status = 1;
-            break;
+        else if (action->run(s, args) != 0)
+            status = 1;
+        // An unplugged device drops the connection, and nothing after it runs.
+        if (drop_lost_connection(s)) {
+            status = 1;
+            if (k + 1 < plan.size())
+                std::fprintf(stderr, "zr45: the device is gone; the actions after %s are not run\n",
+                             action->name.c_str());
         }
     }
     if (s.device.connected)

@@ -142,6 +142,9 @@ int connect_or_disconnect(Session& s)
             open_failure(s);
             return 1;
         }
+        // Whatever runs when the device is pulled out, this is the line that
+        // says so, at the moment a wait notices.
+        ch.on_hang_up = [&s, port] { s.log_line(format("Device gone: port %s hung up (unplugged?)", port.c_str())); };
         d.connected = true;
         if (ask_ack(ch, msg::ENTER_PC_LINK, 1600)) {
             s.log_line("Device in MTN mode.");
@@ -203,6 +206,17 @@ int connect_or_disconnect(Session& s)
     if (!deferred.empty())
         s.ui().message_box(deferred);
     return was_connected && !d.connected ? 0 : 1;
+}
+
+bool drop_lost_connection(Session& s)
+{
+    if (!channel_hung_up(s.device.channel))
+        return false;
+    if (s.device.connected) {
+        connect_or_disconnect(s);
+        show_connection_state(s.form, s.device.connected);
+    }
+    return true;
 }
 
 void show_connection_state(FormState& f, bool is_connected)

@@ -45,6 +45,10 @@ int connect_or_disconnect(Session& s);
 // The Connect/Disconnect button's operation: the toggle, then the connected
 // or not-connected look.
 int toggle_connection(Session& s);
+// After an operation (or while none runs): when the port has hung up, the
+// device is gone. A connection that still stands is then dropped as by
+// Disconnect, and the not-connected look shown. True when the device is gone.
+bool drop_lost_connection(Session& s);
 // The enabled states of the controls for the two looks.
 void show_connection_state(FormState& f, bool is_connected);
 

@@ -58,6 +58,8 @@ bool write_block(Session& s, uint32_t address, const uint8_t* bytes, int length)
         send_message(ch, msg::WRITE_MEMORY, data.data(), static_cast<int>(data.size()));
         if (wait_response_fine(ch, msg::ACK, 800) == 0)
             return true;
+        if (ch.hung_up)
+            return false;  // a device that is gone is not asked again
         s.log_line("Timeout:No ack");
         // A late acknowledgement of this attempt must not pass for the next one's.
         channel_clear(ch);
@@ -100,7 +102,7 @@ int download_tracks(Session& s)
         else if (result == Fetch::WriteFailed || !closed)
             s.log_line(format("Write to file %s failed!", name.c_str()));
         s.log_line("Failed to download TRK data!");
-        s.log_line("Incomplete TRK file kept: " + name);
+        s.log_line(incomplete_file_line("TRK", name));
         fe.message_box("ZR45 TRK Download failed!");
         status = 1;
     }

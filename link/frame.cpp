@@ -75,8 +75,9 @@ bool FrameReceiver::feed(uint8_t byte, uint8_t* record)
             r.state = 1;
         return false;
     case 1:
-        // A second A0 is not taken as a new start: A0 A0 A2 is no frame.
-        r.state = byte == 0xA2 ? 2 : 0;
+        // Garbage on the line may end in A0 just before a real start: the
+        // later A0 is the one that counts.
+        r.state = byte == 0xA2 ? 2 : byte == 0xA0 ? 1 : 0;
         return false;
     case 2:
         record[0] = 0xA0;
@@ -157,7 +158,8 @@ int wait_with_chunk(SerialChannel& channel, uint8_t expected_id, uint16_t count,
             }
             continue;
         }
-        if (empty_left_us <= 0)
+        // What came before a hang-up is taken; then nothing more will come.
+        if (empty_left_us <= 0 || channel.hung_up)
             return 1;
         const int64_t wait_us = std::min(empty_left_us, until_pump_us);
         const int64_t start = clock.now_us();

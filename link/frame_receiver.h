@@ -2,9 +2,10 @@
 // The frame receiver's state: it takes bytes one at a time from reads that may
 // split a frame anywhere, pass over leading garbage, and tolerate stray bytes
 // between the checksum and the end marker (the device sends some). Its state
-// outlives a wait: a frame cut by a time-out continues with the next wait's
-// bytes and then fails its checksum, and the receiver goes back to hunting
-// for A0. The PC's channel and the simulated device each hold their own.
+// outlives a wait, so an answer that spans two waits is still taken; but a
+// new request clears the channel, and with it a half frame left by a
+// time-out, which would otherwise swallow the bytes of the next answer. The
+// PC's channel and the simulated device each hold their own.
 #include <cstdint>
 
 namespace zr45 {

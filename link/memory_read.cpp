@@ -17,6 +17,9 @@ MemoryRead read_memory_block(SerialChannel& ch, uint32_t address, uint16_t lengt
         for (int attempt = 0; attempt < kReadAttempts && !answered; ++attempt) {
             send_message(ch, msg::READ_MEMORY, request, sizeof request);
             answered = wait_response(ch, msg::READ_MEMORY_REPLY, wait_count) == 0;
+            // A device that is gone is not asked again.
+            if (!answered && ch.hung_up)
+                return MemoryRead::NoAnswer;
             if (!answered) {
                 if (on_timeout)
                     on_timeout();

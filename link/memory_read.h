@@ -18,10 +18,10 @@ constexpr int kWrongLengthLimit = 8;
 enum class MemoryRead { Done, NoAnswer, WrongLength };
 
 // Reads `length` bytes at `address`. Each time-out is told to `on_timeout`
-// and the request is sent again, kReadAttempts in all; an answer of another
-// length than asked is dropped and the block asked for again with fresh
-// attempts, up to kWrongLengthLimit times. Done: the bytes are at
-// rx_payload(channel) + 1.
+// and the request is sent again, kReadAttempts in all (not after the port
+// hung up); an answer of another length than asked is dropped and the block
+// asked for again with fresh attempts, up to kWrongLengthLimit times. Done:
+// the bytes are at rx_payload(channel) + 1.
 MemoryRead read_memory_block(SerialChannel& channel, uint32_t address, uint16_t length, uint16_t wait_count,
                              const std::function<void()>& on_timeout);
 

@@ -43,6 +43,11 @@ struct SerialChannel {
     std::function<void()> message_pump;
     // A close request while an operation waits ends the wait as a time-out.
     bool cancel_wait = false;
+    // The port hung up (the device was unplugged) since it was opened: every
+    // wait and pause ends at once, as a time-out. on_hang_up is told once,
+    // the moment it is noticed.
+    bool hung_up = false;
+    std::function<void()> on_hang_up;
 };
 
 constexpr int kChannelBufferSize = 8320;
@@ -52,8 +57,12 @@ constexpr int kChannelBufferSize = 8320;
 bool channel_open(SerialChannel& channel, const std::string& port_name, const std::string& mode_text,
                   int ring_size, int read_area_size);
 bool channel_is_open(const SerialChannel& channel);
+// Whether the port has hung up; asks the port, and tells on_hang_up the
+// first time.
+bool channel_hung_up(SerialChannel& channel);
 void channel_close(SerialChannel& channel);
 bool channel_write(SerialChannel& channel, const uint8_t* bytes, uint16_t count);
+// Drops the unread bytes and any half frame the receiver holds.
 void channel_clear(SerialChannel& channel);
 int channel_next_byte(SerialChannel& channel);
 void channel_read_once(SerialChannel& channel);
@@ -66,7 +75,8 @@ void poll_port(SerialChannel& channel, uint16_t ms);
 long mode_text_baud(const std::string& mode_text);
 
 void pump_messages(SerialChannel& channel);
-// Sleeps on the channel's clock, letting the window run every 200 ms.
+// Sleeps on the channel's clock, letting the window run every 200 ms. Both
+// sleeps end early when the port hangs up: there is no device to wait for.
 void sleep_pumping(SerialChannel& channel, uint32_t ms);
 // Sleeps without letting the window run (pauses the device needs).
 void sleep_plain(SerialChannel& channel, uint32_t ms);

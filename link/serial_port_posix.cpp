@@ -4,7 +4,8 @@
 // TIOCEXCL refuses other opens, but root ignores it, so we also take an
 // advisory flock that every instance of this program asks for.
 // Reads wait in poll() for at most a millisecond, so a wait on a silent device
-// sleeps instead of spinning.
+// sleeps instead of spinning. A hang-up (the device unplugged) is remembered
+// and told through hung_up(), so no wait sleeps out its time on a dead port.
 #include "link/clock.h"
 #include "link/port.h"
 
@@ -43,31 +44,31 @@ public:
 
     int read(uint8_t* buf, int max) override { return read_waiting(buf, max, 1); }
 
-    // Sleeps in poll() until a byte arrives or the time is up.
+    // Sleeps in poll() until a byte arrives, the port hangs up or the time is up.
     int read_waiting(uint8_t* buf, int max, int timeout_ms) override
     {
-        if (fd_ < 0 || max <= 0)
+        if (fd_ < 0 || max <= 0 || hung_up_)
             return 0;
         pollfd p{fd_, POLLIN, 0};
-        const int64_t start = system_clock().now_us();
-        int r = ::poll(&p, 1, timeout_ms);
-        if (r > 0 && (p.revents & POLLIN)) {
-            ssize_t n = ::read(fd_, buf, static_cast<size_t>(max));
+        if (::poll(&p, 1, timeout_ms) <= 0)
+            return 0;
+        if (p.revents & POLLIN) {
+            const ssize_t n = ::read(fd_, buf, static_cast<size_t>(max));
             if (n > 0)
                 return static_cast<int>(n);
+            if (n < 0)
+                note_failure(errno);
         }
-        // A hung-up port (device unplugged) polls ready at once; keep the
-        // time anyway so the callers' waits do not spin.
-        if (r > 0) {
-            const int64_t left = static_cast<int64_t>(timeout_ms) * 1000 - (system_clock().now_us() - start);
-            system_clock().sleep_us(left);
-        }
+        // An unplugged device's port polls ready at once and for ever; say
+        // so instead of reading it again.
+        if (p.revents & (POLLHUP | POLLERR | POLLNVAL))
+            hung_up_ = true;
         return 0;
     }
 
     bool write(const uint8_t* data, int count) override
     {
-        if (fd_ < 0)
+        if (fd_ < 0 || hung_up_)
             return false;
         const int64_t deadline = system_clock().now_us() + (static_cast<int64_t>(count) + 10) * 1000;
         int done = 0;
@@ -77,8 +78,10 @@ public:
                 done += static_cast<int>(n);
                 continue;
             }
-            if (n < 0 && errno != EAGAIN && errno != EINTR)
+            if (n < 0 && errno != EAGAIN && errno != EINTR) {
+                note_failure(errno);
                 return false;
+            }
             const int64_t left_us = deadline - system_clock().now_us();
             if (left_us <= 0)
                 return false;
@@ -86,6 +89,17 @@ public:
             ::poll(&p, 1, static_cast<int>((left_us + 999) / 1000));
         }
         return true;
+    }
+
+    bool hung_up() override
+    {
+        if (!hung_up_ && fd_ >= 0) {
+            // No events asked for: poll reports only a hang-up or an error.
+            pollfd p{fd_, 0, 0};
+            if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+                hung_up_ = true;
+        }
+        return hung_up_;
     }
 
     void close() override
@@ -102,7 +116,15 @@ public:
     }
 
 private:
+    // The errors of a port whose device has gone away.
+    void note_failure(int error)
+    {
+        if (error == EIO || error == ENXIO || error == ENODEV || error == EPIPE)
+            hung_up_ = true;
+    }
+
     int fd_;
+    bool hung_up_ = false;
     bool have_saved_;
     termios saved_;
 };

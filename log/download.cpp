@@ -26,6 +26,14 @@ bool log_area_sane(const LogArea& a)
            a.cyc_blank >= a.dlg_addr && a.cyc_blank <= end;
 }
 
+std::string incomplete_file_line(const std::string& kind, const std::string& name)
+{
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(name, ec);
+    return format("Incomplete %s file kept: %s (%llu bytes)", kind.c_str(), name.c_str(),
+                  ec ? 0ull : static_cast<unsigned long long>(size));
+}
+
 int read_log_info(Session& s)
 {
     SerialChannel& ch = s.device.channel;
@@ -164,7 +172,7 @@ int download_log(Session& s)
         else if (result == Fetch::WriteFailed || !closed)
             s.log_line(format("Write to file %s failed!", name.c_str()));
         s.log_line("Failed to download log data!");
-        s.log_line(format("Incomplete log file kept: %s", name.c_str()));
+        s.log_line(incomplete_file_line("log", name));
         fe.message_box("Download failed!");
     } else {
         f.Edit_StringGrid = f.Edit_Filename;

@@ -2,6 +2,7 @@
 // The device's log: where its circular area lies, the download into a log
 // file in chunks with retries, the clears, and the device's own header.
 #include <cstdint>
+#include <string>
 
 namespace zr45 {
 
@@ -21,6 +22,10 @@ bool log_area_sane(const LogArea& a);
 constexpr uint16_t kDownloadChunk = 8192;
 
 class Session;
+
+// The line that names a partial file left by a failed download and how much
+// it holds: "Incomplete log file kept: NAME (N bytes)".
+std::string incomplete_file_line(const std::string& kind, const std::string& name);
 
 // The log information request; 0 answered, 1 no port, 5 no answer.
 int read_log_info(Session& s);

@@ -37,6 +37,13 @@ void DeviceModel::handle(const std::vector<uint8_t>& payload)
         on_request(payload);
     const int key = request_key(payload[0], payload.size() > 1 ? payload[1] : 0);
     const int seen = ++request_count[key];
+    if (key == faults.unplug_key && seen == faults.unplug_at) {
+        if (faults.unplug_delay_us < 0) {
+            pull_cable();
+            return;
+        }
+        unplug_due_us_ = now_ + faults.unplug_delay_us;
+    }
     if (faults.silent || !state.powered || faults.no_answer.count(key))
         return;
     if (key == 0x1F && seen <= faults.ignore_pc_link)
@@ -44,6 +51,15 @@ void DeviceModel::handle(const std::vector<uint8_t>& payload)
     auto h = handlers_.find(key);
     if (h != handlers_.end())
         h->second(*this, payload);
+}
+
+void DeviceModel::pull_cable()
+{
+    if (unplugged)
+        return;
+    unplugged = true;
+    if (on_unplug)
+        on_unplug();
 }
 
 void DeviceModel::send_raw(const std::vector<uint8_t>& bytes, int64_t extra_delay_us)
@@ -55,16 +71,44 @@ void DeviceModel::send_raw(const std::vector<uint8_t>& bytes, int64_t extra_dela
 
 void DeviceModel::reply(uint8_t id, const std::vector<uint8_t>& data, int64_t extra_delay_us)
 {
+    queue_answer(id, data, extra_delay_us, false);
+}
+
+void DeviceModel::queue_answer(uint8_t id, const std::vector<uint8_t>& data, int64_t extra_delay_us, bool damaged)
+{
+    std::vector<uint8_t> stray;
     if (faults.noise)
-        send_raw({0x55, 0xA0, 0x13, 0xB0, 0x00}, extra_delay_us);
+        stray = {0x55, 0xA0, 0x13, 0xB0, 0x00};
+    for (int i = 0; i < faults.garbage; ++i) {
+        auto b = static_cast<uint8_t>(garbage_.next() * 256);
+        if (b == 0xA2 && !stray.empty() && stray.back() == 0xA0)
+            b = 0xA3;
+        stray.push_back(b);
+    }
+    // Every other burst ends as a frame would start: a lone A0 just before
+    // the real start.
+    if (faults.garbage > 0 && answers_ % 2 == 0)
+        stray.back() = 0xA0;
+    if (!stray.empty())
+        send_raw(stray, extra_delay_us);
     std::vector<uint8_t> frame(data.size() + 9);
     build_frame(id, data.data(), static_cast<int>(data.size()), frame.data(), false);
-    send_raw(frame, faults.noise ? 0 : extra_delay_us);
+    if (damaged)
+        frame[frame.size() / 2] ^= 0x10;
+    ++answers_;
+    send_raw(frame, stray.empty() ? extra_delay_us : 0);
 }
 
 size_t DeviceModel::take_output(int64_t now_us, uint8_t* out, size_t max)
 {
     now_ = std::max(now_, now_us);
+    if (unplug_due_us_ >= 0 && now_ >= unplug_due_us_)
+        pull_cable();
+    if (chunk_bytes > 0) {
+        if (now_ < next_piece_us_)
+            return 0;
+        max = std::min(max, chunk_bytes);
+    }
     size_t n = 0;
     while (n < max && !out_.empty()) {
         Chunk& c = out_.front();
@@ -81,17 +125,22 @@ size_t DeviceModel::take_output(int64_t now_us, uint8_t* out, size_t max)
             break;
         out_.pop_front();
     }
+    if (n > 0 && chunk_bytes > 0)
+        next_piece_us_ = now_ + chunk_gap_us;
     return n;
 }
 
 int64_t DeviceModel::next_output_us() const
 {
-    if (out_.empty())
-        return -1;
-    const Chunk& c = out_.front();
-    if (pace_bytes_per_s <= 0)
-        return c.start_us;
-    return c.start_us + line_us(c.pos);
+    int64_t due = -1;
+    if (!out_.empty()) {
+        const Chunk& c = out_.front();
+        due = std::max(pace_bytes_per_s <= 0 ? c.start_us : c.start_us + line_us(c.pos), next_piece_us_);
+    }
+    // The cable is pulled on time, whatever is queued.
+    if (unplug_due_us_ >= 0 && !unplugged)
+        due = due < 0 ? unplug_due_us_ : std::min(due, unplug_due_us_);
+    return due;
 }
 
 }  // namespace zr45::sim

@@ -8,6 +8,7 @@
 // area installs (install_identity_handlers, ...); a new area adds its own.
 #include "link/frame.h"
 #include "sim/log_memory.h"
+#include "sim/random.h"
 #include "sim/self_test_state.h"
 #include "sim/track_memory.h"
 
@@ -32,6 +33,15 @@ struct Faults {
     std::set<int> no_answer;          // request keys never answered
     bool noise = false;               // stray bytes before every answer
     std::set<int> wrong_echo;         // write requests echoed with another value than written
+    // The cable pulled when the unplug_at-th request of unplug_key
+    // arrives: at once, before it is answered, or (unplug_delay_us >= 0)
+    // that long after, with the request answered as usual.
+    int unplug_key = -1;
+    int unplug_at = 1;
+    int64_t unplug_delay_us = -1;
+    // A link that puts this many stray bytes before every answer (never a
+    // frame start A0 A2).
+    int garbage = 0;
 };
 
 // A stored point of interest, in degrees x 10^7.
@@ -86,6 +96,8 @@ public:
     // device's reaction time plus extra_delay_us.
     void reply(uint8_t id, const std::vector<uint8_t>& data, int64_t extra_delay_us = 0);
     void ack(int64_t extra_delay_us = 0) { reply(0x02, {}, extra_delay_us); }
+    // An answer with one byte changed on the line: its checksum fails.
+    void reply_damaged(uint8_t id, const std::vector<uint8_t>& data) { queue_answer(id, data, 0, true); }
     // Raw bytes on the line (noise, broken frames).
     void send_raw(const std::vector<uint8_t>& bytes, int64_t extra_delay_us = 0);
     void on(int key, Handler handler) { handlers_[key] = std::move(handler); }
@@ -93,11 +105,17 @@ public:
     // The cable is pulled: the transport drops the port.
     bool unplugged = false;
     bool unplug_requested() const { return unplugged; }
+    // Told once, when the cable is pulled (zr45sim --trace notes the time).
+    std::function<void()> on_unplug;
 
     DeviceState state;
     Faults faults;
     // Line pace in bytes per second; 0 puts whole answers on the line at once.
     double pace_bytes_per_s = 0;
+    // Output in pieces of at most chunk_bytes (0: as it comes), a piece at
+    // most every chunk_gap_us: reads on the PC end split frames anywhere.
+    size_t chunk_bytes = 0;
+    int64_t chunk_gap_us = 0;
     int64_t reaction_us = 1000;
     // Every request payload received, in order (tests read it).
     std::vector<std::vector<uint8_t>> requests;
@@ -113,6 +131,8 @@ private:
         size_t pos = 0;
     };
     void handle(const std::vector<uint8_t>& payload);
+    void pull_cable();
+    void queue_answer(uint8_t id, const std::vector<uint8_t>& data, int64_t extra_delay_us, bool damaged);
     // Microseconds the line needs for n bytes at the pace.
     int64_t line_us(size_t n) const { return pace_bytes_per_s > 0 ? int64_t(double(n) * 1e6 / pace_bytes_per_s) : 0; }
 
@@ -122,6 +142,10 @@ private:
     std::deque<Chunk> out_;
     int64_t now_ = 0;
     int64_t line_free_us_ = 0;  // when the line is free for the next answer
+    int64_t unplug_due_us_ = -1;  // when the cable goes, once the request came
+    int64_t next_piece_us_ = 0;  // when the next piece may go out
+    int answers_ = 0;  // answers queued, for the garbage bursts
+    Lcg garbage_;
 };
 
 // The handlers of each area of the device.

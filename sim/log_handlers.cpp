@@ -221,10 +221,6 @@ void install_log_handlers(DeviceModel& m)
         SimLog& log = d.state.log;
         log.ensure(d.state.log_points);
         const int k = d.request_count[0x04];
-        if (k == log.faults.unplug_at) {
-            d.unplugged = true;
-            return;
-        }
         if (in_range(k, log.faults.lose_first, log.faults.lose_count))
             return;
         const uint32_t address = get_u32le(p.data() + 1);
@@ -235,7 +231,10 @@ void install_log_handlers(DeviceModel& m)
         // The same request reads the track area, which lies below the log.
         std::vector<uint8_t> bytes = log.read(address, length);
         d.state.tracks.copy_into(address, bytes);
-        d.reply(0x84, bytes);
+        if (in_range(k, log.faults.damage_first, log.faults.damage_count))
+            d.reply_damaged(0x84, bytes);
+        else
+            d.reply(0x84, bytes);
     });
     m.on(0x4B, [](DeviceModel& d, const auto&) {
         SimLog& log = d.state.log;

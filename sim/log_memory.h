@@ -1,7 +1,8 @@
 #pragma once
 // The device's position log: a circular area of its flash memory holding
 // 32-byte records, filled with a generated ride, and the faults a download
-// can meet (lost answers, answers of the wrong length, the cable pulled).
+// can meet (lost answers, answers of the wrong length, answers damaged on
+// the line).
 #include <cstdint>
 #include <vector>
 
@@ -11,7 +12,7 @@ struct LogFaults {
     // Reads are counted from 1. Each range is [first, first + count).
     int lose_first = 0, lose_count = 0;          // these reads go unanswered
     int wrong_first = 0, wrong_count = 0;        // these are answered one byte short
-    int unplug_at = 0;                           // this read pulls the cable instead
+    int damage_first = 0, damage_count = 0;      // these are damaged on the line
 };
 
 struct SimLog {

@@ -16,6 +16,7 @@ public:
     MemoryPort(DeviceModel& model, Clock& clock) : model_(model), clock_(clock) {}
     int read(uint8_t* buf, int max) override;
     bool write(const uint8_t* data, int count) override;
+    bool hung_up() override { return model_.unplugged; }
     void close() override { closed_ = true; }
 
 private:

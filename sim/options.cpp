@@ -1,5 +1,7 @@
 #include "sim/options.h"
 
+#include "link/clock.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -47,6 +49,24 @@ bool parse_range(const std::string& s, int& first, int& count)
         return false;
     first = static_cast<int>(k);
     count = static_cast<int>(n);
+    return true;
+}
+
+// "ID[:SUB][@K][+MS]": the request whose K-th arrival pulls the cable, MS
+// ms later when given.
+bool parse_unplug(const std::string& s, Faults& faults)
+{
+    const auto plus = s.find('+');
+    const std::string head = s.substr(0, plus);
+    const auto at = head.find('@');
+    int key = 0;
+    long k = 1, ms = -1;
+    if (!parse_key(head.substr(0, at), key) || (at != std::string::npos && (!parse_long(head.substr(at + 1), k) || k < 1)) ||
+        (plus != std::string::npos && (!parse_long(s.substr(plus + 1), ms) || ms < 0)))
+        return false;
+    faults.unplug_key = key;
+    faults.unplug_at = static_cast<int>(k);
+    faults.unplug_delay_us = ms < 0 ? -1 : static_cast<int64_t>(ms) * 1000;
     return true;
 }
 
@@ -155,7 +175,15 @@ std::string usage_text()
            "  --clear-ms MS        how long a log clear takes (default 2000)\n"
            "  --lose-read K[:N]    leave N memory reads from the K-th on unanswered\n"
            "  --wrong-length K[:N] answer N memory reads from the K-th on one byte short\n"
+           "  --damage-read K[:N]  change a byte of N memory read answers from the K-th on the line\n"
            "  --unplug-at-read K   pull the cable at the K-th memory read\n"
+           "  --unplug-at ID[:SUB][@K][+MS]  pull the cable when the K-th request (default 1)\n"
+           "                       of this id (hex, 05:SUB for 0x05) arrives, before it is\n"
+           "                       answered; with +MS, MS ms after it, answering it as usual\n"
+           "  --chunk N            put answers on the line N bytes at a time\n"
+           "  --chunk-gap-ms MS    a pause of MS ms between those pieces\n"
+           "  --garbage N          N stray bytes before every answer (never A0 A2)\n"
+
            "  --dump-log FILE      write the logged records, oldest first, to FILE at start\n"
            "  --poi N=LAT,LON      POI slot N (1-4) holds LAT,LON in degrees x 10^7, repeatable;\n"
            "                       slots not given are empty and leave a read unanswered\n"
@@ -251,7 +279,17 @@ std::string apply_options(const std::vector<std::string>& args, DeviceModel& m)
         } else if (a == "--wrong-length" && value(v) &&
                    parse_range(v, m.state.log.faults.wrong_first, m.state.log.faults.wrong_count)) {
         } else if (a == "--unplug-at-read" && value(v) && parse_long(v, n) && n >= 1) {
-            m.state.log.faults.unplug_at = static_cast<int>(n);
+            m.faults.unplug_key = request_key(0x04);
+            m.faults.unplug_at = static_cast<int>(n);
+        } else if (a == "--unplug-at" && value(v) && parse_unplug(v, m.faults)) {
+        } else if (a == "--chunk" && value(v) && parse_long(v, n) && n >= 1) {
+            m.chunk_bytes = static_cast<size_t>(n);
+        } else if (a == "--chunk-gap-ms" && value(v) && parse_long(v, n) && n >= 0) {
+            m.chunk_gap_us = static_cast<int64_t>(n) * 1000;
+        } else if (a == "--garbage" && value(v) && parse_long(v, n) && n >= 0 && n <= 4096) {
+            m.faults.garbage = static_cast<int>(n);
+        } else if (a == "--damage-read" && value(v) &&
+                   parse_range(v, m.state.log.faults.damage_first, m.state.log.faults.damage_count)) {
         } else if (a == "--poi" && value(v) && parse_poi(v, m.state)) {
         } else if (a == "--dump-log" && value(v)) {
             dump_path = v;
@@ -291,6 +329,11 @@ std::string apply_options(const std::vector<std::string>& args, DeviceModel& m)
             for (size_t k = 0; k < p.size(); ++k)
                 std::fprintf(file.get(), k ? " %02X" : "%02X", p[k]);
             std::fputc('\n', file.get());
+            std::fflush(file.get());
+        };
+        // The moment the cable goes, on the steady clock, in microseconds.
+        m.on_unplug = [file]() {
+            std::fprintf(file.get(), "unplugged %lld\n", static_cast<long long>(system_clock().now_us()));
             std::fflush(file.get());
         };
     }

@@ -127,7 +127,7 @@ TEST_F(LogE2E, FourLostAnswersFailAndNoAutoClearFollows)
     EXPECT_EQ(between(r, "Timeout:No ack,retry..0"),
               (Lines{"Timeout:No ack,retry..0", "Timeout:No ack,retry..0", "Timeout:No ack,retry..0",
                      "Timeout:No ack,retry..0", "Failed to download log data!",
-                     "Incomplete log file kept: f.sbp"}));
+                     "Incomplete log file kept: f.sbp (8256 bytes)"}));
     EXPECT_EQ(r.err, "Download failed!\n");
     EXPECT_EQ(read_bytes(path("f.sbp")).size(), 64u + 8192);
     EXPECT_TRUE(trace_of("05 04").empty());

@@ -220,7 +220,7 @@ TEST_F(TracksE2E, FourLostAnswersEndTheDownloadAndNameThePartialFile)
     ASSERT_GE(out.size(), 4u);
     EXPECT_EQ(Lines(out.end() - 4, out.end()),
               (Lines{"Start downloading(65536 bytes)...", "Failed to download TRK data!",
-                     "Incomplete TRK file kept: ZR45_TRK_64KB.bin", "Device disconnected."}));
+                     "Incomplete TRK file kept: ZR45_TRK_64KB.bin (8192 bytes)", "Device disconnected."}));
     EXPECT_EQ(r.err, "ZR45 TRK Download failed!\n");
     EXPECT_EQ(read_bytes(path("ZR45_TRK_64KB.bin")), read_bytes(path("device.bin")).substr(0, 8192));
     EXPECT_EQ(trace_of("04").size(), 6u);

@@ -236,7 +236,7 @@ TEST_F(LogDownloadTest, FourLostAnswersFailKeepThePartialFileAndSkipTheAutoClear
     EXPECT_EQ(lines_from("Timeout:No ack,retry..0"),
               (Lines{"Timeout:No ack,retry..0", "Timeout:No ack,retry..0", "Timeout:No ack,retry..0",
                      "Timeout:No ack,retry..0", "Failed to download log data!",
-                     "Incomplete log file kept: " + file}));
+                     "Incomplete log file kept: " + file + " (8192 bytes)"}));
     EXPECT_EQ(ui.boxes, Lines{"Download failed!"});
     EXPECT_EQ(file_bytes(file), device_records().substr(0, 8192));
     EXPECT_EQ(count_of(request_key(0x05, 0x04)), 0);
@@ -270,20 +270,32 @@ TEST_F(LogDownloadTest, WrongLengthAnswersWithoutEndStopTheDownload)
     EXPECT_EQ(reads().size(), 1u + kWrongLengthLimit);
     EXPECT_EQ(lines_from("Wrong data length from the device!"),
               (Lines{"Wrong data length from the device!", "Failed to download log data!",
-                     "Incomplete log file kept: " + file}));
+                     "Incomplete log file kept: " + file + " (8192 bytes)"}));
     EXPECT_EQ(ui.boxes, Lines{"Download failed!"});
     EXPECT_EQ(file_bytes(file).size(), 8192u);
 }
 
 TEST_F(LogDownloadTest, UnpluggingMidwayFailsCleanly)
 {
-    sim_log().faults.unplug_at = 3;
+    model().faults.unplug_key = 0x04;
+    model().faults.unplug_at = 3;
     s.form.CheckBox_sbp_header = false;
     connect();
+    const int64_t start_ms = now_ms();
     EXPECT_EQ(download_log(s), 1);
-    EXPECT_EQ(std::count(lines().begin(), lines().end(), "Timeout:No ack,retry..0"), 4);
+    // A device that is gone is not asked again: no retries, no time-outs.
+    EXPECT_EQ(lines_from("Device gone: port /dev/sim hung up (unplugged?)"),
+              (Lines{"Device gone: port /dev/sim hung up (unplugged?)", "Failed to download log data!",
+                     "Incomplete log file kept: " + file + " (16384 bytes)"}));
     EXPECT_EQ(ui.boxes, Lines{"Download failed!"});
     EXPECT_EQ(file_bytes(file), device_records().substr(0, 2 * 8192));
+    EXPECT_TRUE(drop_lost_connection(s));
+    EXPECT_EQ(lines().back(), "Device disconnected.");
+    EXPECT_FALSE(s.device.connected);
+    EXPECT_FALSE(channel_is_open(s.device.channel));
+    EXPECT_EQ(s.form.BitBtn_connect, "Connect");
+    // Two reads answered, then no time-out waited out (one is over 2 s).
+    EXPECT_LT(now_ms() - start_ms, 1000);
 }
 
 TEST_F(LogDownloadTest, FailedLogInfoStopsTheDownloadInsteadOfUsingOldAddresses)

@@ -250,7 +250,7 @@ TEST_F(TracksTest, FourLostAnswersEndTheDownloadAndKeepThePartialFile)
     EXPECT_EQ(addresses(0x04), (Addresses{0, 0x1000, 0x2000, 0x2000, 0x2000, 0x2000}));
     EXPECT_EQ(lines_from("Start downloading(65536 bytes)..."),
               (Lines{"Start downloading(65536 bytes)...", "Failed to download TRK data!",
-                     "Incomplete TRK file kept: ZR45_TRK_64KB.bin"}));
+                     "Incomplete TRK file kept: ZR45_TRK_64KB.bin (8192 bytes)"}));
     EXPECT_EQ(ui.boxes, Lines{"ZR45 TRK Download failed!"});
     EXPECT_EQ(read_file(kTrackImageFile), area().substr(0, 8192));
     EXPECT_FALSE(fs::exists("TRK0_142530.NMEA")) << "no conversion after a failed download";
@@ -266,7 +266,7 @@ TEST_F(TracksTest, AnswersOfTheWrongLengthAreAskedAgainButNotForEver)
     EXPECT_EQ(addresses(0x04).size(), 1u + kWrongLengthLimit);
     EXPECT_EQ(lines_from("Start downloading(65536 bytes)..."),
               (Lines{"Start downloading(65536 bytes)...", "Wrong data length from the device!",
-                     "Failed to download TRK data!", "Incomplete TRK file kept: ZR45_TRK_64KB.bin"}));
+                     "Failed to download TRK data!", "Incomplete TRK file kept: ZR45_TRK_64KB.bin (4096 bytes)"}));
     EXPECT_EQ(read_file(kTrackImageFile).size(), 4096u);
 }
 

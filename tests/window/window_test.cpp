@@ -156,6 +156,22 @@ private:
         return values;
     }
 
+    // After a device is pulled out the window looks as after Disconnect.
+    void verify_not_connected_look()
+    {
+        QCOMPARE(memo_lines().back(), std::string("Device disconnected."));
+        QVERIFY(!session().device.connected);
+        QVERIFY(!channel_is_open(session().device.channel));
+        auto* connect_button = child<QPushButton>("BitBtn_connect");
+        QCOMPARE(connect_button->text(), QString("Connect"));
+        QVERIFY(connect_button->isEnabled());
+        QCOMPARE(window_->focusWidget(), connect_button);
+        QVERIFY(child<QComboBox>("ComboBox_COM")->isEnabled());
+        QVERIFY(child<QWidget>("Panel1")->isEnabled());
+        for (const char* name : {"Button_clearlog", "Button_Power_Off", "Button_off_and_clear"})
+            QVERIFY2(!child<QPushButton>(name)->isEnabled(), name);
+    }
+
 private slots:
     void init()
     {
@@ -436,6 +452,37 @@ private slots:
         QVERIFY(w.isVisible());
         QVERIFY(!w.operation_running());
         QVERIFY(child<QPushButton>("BitBtn_connect")->isEnabled());
+    }
+
+    void unplugMidDownloadLeavesTheNotConnectedLook()
+    {
+        e2e::Simulator sim({"--unplug-at", "04@2"});
+        QTemporaryDir work;
+        start_window();
+        connect_to(sim.port());
+        QVERIFY(memo_has("Device connected "));
+        const QString file = work.filePath("ride.sbp");
+        child<QLineEdit>("Edit_Filename")->setText(file);
+        click("Button_downloadlog");
+        QVERIFY(memo_has("Device gone: port " + sim.port() + " hung up (unplugged?)"));
+        QVERIFY(memo_has("Failed to download log data!"));
+        QVERIFY(memo_has("Incomplete log file kept: " + file.toStdString() + " (8256 bytes)"));
+        QCOMPARE(boxes_->texts, Lines{"Download failed!"});
+        verify_not_connected_look();
+    }
+
+    void unplugWhileNothingRunsIsNoticedByTheTimer()
+    {
+        // The cable goes a second after the connection's last request.
+        e2e::Simulator sim({"--unplug-at", "18+1000"});
+        start_window();
+        connect_to(sim.port());
+        QVERIFY(memo_has("Device connected "));
+        QCOMPARE(child<QPushButton>("BitBtn_connect")->text(), QString("Disconnect"));
+        QTRY_VERIFY_WITH_TIMEOUT(memo_has("Device disconnected."), 5000);
+        QVERIFY(memo_has("Device gone: port " + sim.port() + " hung up (unplugged?)"));
+        QVERIFY(boxes_->texts.empty());
+        verify_not_connected_look();
     }
 
     void downloadMovesTheProgressBarAndFillsTheBrowser()
