@@ -293,6 +293,37 @@ TEST(SpeedResults, NothingUsable)
     EXPECT_EQ(speed_results(one).duration, 0.0);
 }
 
+TEST(SpeedResults, RecordYearsAfterTheRestLeavesTheSeparateWindows)
+{
+    // A stray record a century later: the windows already found stay, and the
+    // long pause before it offers room for more (of no distance).
+    struct Case {
+        const char* legend;
+        Motion motion;
+        size_t before;  // separate windows without the stray record
+    };
+    const Case cases[] = {
+        {"five runs", Motion::legs({{2, 30}, {10, 11}, {2, 30}, {14, 16}, {2, 30}, {12, 11}, {2, 30}, {11, 11}}), 5},
+        {"room for four", Motion::legs({{10, 45}}), 4},
+    };
+    constexpr double kCentury = 100 * 365.25 * 86400;
+    for (const Case& c : cases) {
+        SpeedTrack t = track_of(c.motion.records(1));
+        const std::vector<SpeedRun> before = best_separate_windows(t, 10, 5);
+        ASSERT_EQ(before.size(), c.before) << c.legend;
+        SpeedPoint stray = t.points.back();
+        stray.record += 1;
+        stray.t += kCentury;
+        t.points.push_back(stray);
+        const std::vector<SpeedRun> after = best_separate_windows(t, 10, 5);
+        ASSERT_EQ(after.size(), 5u) << c.legend;
+        for (size_t k = 0; k < before.size(); ++k) {
+            EXPECT_EQ(after[k].start, before[k].start) << c.legend << " " << k;
+            EXPECT_NEAR(after[k].distance, before[k].distance, kExact) << c.legend << " " << k;
+        }
+    }
+}
+
 TEST(SpeedTrack, NearestPoints)
 {
     const SpeedTrack t = track_of(Motion::legs({{10, 11}}).records(1));
