@@ -295,8 +295,9 @@ TEST(SpeedResults, NothingUsable)
 
 TEST(SpeedResults, RecordYearsAfterTheRestLeavesTheSeparateWindows)
 {
-    // A stray record a century later: the windows already found stay, and the
-    // long pause before it offers room for more (of no distance).
+    // A stray record ages later: the windows already found stay, and the long
+    // pause before it offers room for more. The time between must cost
+    // nothing: a span of it per window length would not fit any memory.
     struct Case {
         const char* legend;
         Motion motion;
@@ -306,14 +307,14 @@ TEST(SpeedResults, RecordYearsAfterTheRestLeavesTheSeparateWindows)
         {"five runs", Motion::legs({{2, 30}, {10, 11}, {2, 30}, {14, 16}, {2, 30}, {12, 11}, {2, 30}, {11, 11}}), 5},
         {"room for four", Motion::legs({{10, 45}}), 4},
     };
-    constexpr double kCentury = 100 * 365.25 * 86400;
+    constexpr double kAges = 1e15;  // seconds
     for (const Case& c : cases) {
         SpeedTrack t = track_of(c.motion.records(1));
         const std::vector<SpeedRun> before = best_separate_windows(t, 10, 5);
         ASSERT_EQ(before.size(), c.before) << c.legend;
         SpeedPoint stray = t.points.back();
         stray.record += 1;
-        stray.t += kCentury;
+        stray.t += kAges;
         t.points.push_back(stray);
         const std::vector<SpeedRun> after = best_separate_windows(t, 10, 5);
         ASSERT_EQ(after.size(), 5u) << c.legend;
