@@ -1,17 +1,22 @@
 // Arbitrary bytes as a log file, through what a log is put through: the
-// record browser's rows and its CSV export, the NMEA and PLT writers, the
-// splitter and the speed results. The files go to a scratch folder in memory
-// when the machine has one (/dev/shm); the input's size bounds their size.
+// record browser's rows, the CSV, NMEA and PLT writers, the splitter and the
+// speed results. The writers write into buffers of exactly the room they
+// claim to need, so a longer line is a fault; the log file and the split's
+// pieces go to a scratch folder in memory when the machine has one (/dev/shm).
 #include "analysis/results.h"
 #include "core/session.h"
+#include "log/nmea.h"
+#include "log/plt.h"
 #include "log/split.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -48,18 +53,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     Session s;
     if (load_log_file(s, input)) {
-        for (size_t row = 0; row < s.browser.rows(); ++row) {
-            select_record(s, row);
-            for (int column = 0; column < s.browser.columns(); ++column)
-                s.browser.cell(row, column);
+        const BrowserModel& table = s.browser;
+        std::vector<char> row(kRecordCsvRowMax);
+        for (size_t r = 0; r < table.rows(); ++r) {
+            select_record(s, r);
+            for (int column = 0; column < table.columns(); ++column)
+                table.cell(r, column);
+            if (const SbpRecord* record = table.record_at(r))
+                put_record_csv_row(row.data(), *record, r);
         }
-        export_browser_csv(s, dir + "/out.csv");
+        const std::vector<SbpRecord>& records = table.records();
+        const size_t n = records.size();
+        std::vector<char> nmea(n * kNmeaBytesPerRecord);
+        if (write_nmea_block(records.data(), n, nmea.data()) > nmea.size())
+            std::abort();
+        std::vector<char> plt(kPltHeaderRoom + n * kPltBytesPerRecord);
+        if (write_plt_block(records.data(), n, plt.data(), true) > plt.size())
+            std::abort();
         analyse_browser_records(s);
         results_text_lines(result_rows(s.analysis, SpeedUnit::Knots));
         left_out_text(s.analysis.track);
     }
-    const LogFileData file = read_log_file(input);
-    convert_records(s, file, dir + "/out", kConvertNmea | kConvertPlt);
-    split_log_file(s.log, file, dir + "/out", kSplitGapLimit);
+    split_log_file(s.log, read_log_file(input), dir + "/out", kSplitGapLimit);
     return 0;
 }
