@@ -35,6 +35,7 @@ if [ -n "$need" ]; then
     echo "installing:$need"
     sudo=""
     [ "$(id -u)" -eq 0 ] || sudo=sudo
+    $sudo apt-get update
     $sudo apt-get install -y $need
 fi
 
