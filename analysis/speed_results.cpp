@@ -155,32 +155,59 @@ std::optional<SpeedRun> fastest_window(const Curve& curve, double T)
 // The greedy choice of separate windows. The starts are cut into spans of
 // length T, each holding its own fastest window: a window taken changes only
 // the spans within T of it, which are looked at again, so the whole costs one
-// sweep over the records and a few short ones.
+// sweep over the records and a few short ones. Only the spans near a point
+// are kept: in the others every window lies in a pause and runs no distance,
+// so of a row of them only the first with a window counts, and it is looked
+// for when needed. A record years after the rest costs nothing.
 std::vector<SpeedRun> separate_windows(const Curve& curve, double T, size_t count)
 {
     std::vector<SpeedRun> runs;
-    if (curve.t.size() < 2 || curve.t.back() - T < -kTimeSlack)
+    const std::vector<double>& t = curve.t;
+    if (t.size() < 2 || t.back() - T < -kTimeSlack)
         return runs;
-    const double a_end = curve.t.back() - T;
+    const double a_end = t.back() - T;
     const size_t spans = static_cast<size_t>(std::max(a_end, 0.0) / T) + 1;
-    std::vector<Window> best(spans);
+    // A window starting in span k covers [kT, (k + 2)T]; a point more than a
+    // pause away from that leaves it in a pause. One second more of room.
+    const double reach = kPauseSeconds + 1;
+    std::vector<size_t> kept;  // ascending
+    for (double ti : t) {
+        const double from = std::max(0.0, (ti - reach - 2 * T) / T);
+        const size_t last = std::min(spans - 1, static_cast<size_t>(std::min((ti + reach) / T + 1, double(spans))));
+        for (size_t k = std::max(static_cast<size_t>(from), kept.empty() ? 0 : kept.back() + 1); k <= last; ++k)
+            kept.push_back(k);
+    }
+    std::vector<Window> best(kept.size());
     std::vector<double> taken;
-    auto look_at = [&](size_t k) { best[k] = fastest_window(curve, T, double(k) * T, double(k + 1) * T, taken); };
-    for (size_t k = 0; k < spans; ++k)
-        look_at(k);
+    auto window_of = [&](size_t k) { return fastest_window(curve, T, double(k) * T, double(k + 1) * T, taken); };
+    for (size_t i = 0; i < kept.size(); ++i)
+        best[i] = window_of(kept[i]);
     while (runs.size() < count) {
-        const Window* pick = nullptr;
-        for (const Window& w : best)
-            if (w.beats(pick ? *pick : Window{}))
-                pick = &w;
-        if (!pick)
+        Window pick;
+        auto consider = [&](const Window& w) {
+            if (w.beats(pick))
+                pick = w;
+        };
+        for (size_t i = 0, k = 0; k < spans; ++i) {
+            const size_t next_kept = i < kept.size() ? kept[i] : spans;
+            for (; k < next_kept; ++k) {
+                if (const Window w = window_of(k); w.found) {
+                    consider(w);
+                    break;
+                }
+            }
+            if (next_kept < spans)
+                consider(best[i]);
+            k = next_kept + 1;
+        }
+        if (!pick.found)
             break;
-        const double a = pick->a;
-        runs.push_back(window_run(curve.t, a, T, pick->distance));
+        const double a = pick.a;
+        runs.push_back(window_run(t, a, T, pick.distance));
         taken.push_back(a);
         const size_t from = a > T ? static_cast<size_t>((a - T) / T) : 0;
-        for (size_t k = from; k < spans && double(k) * T < a + T; ++k)
-            look_at(k);
+        for (auto i = std::lower_bound(kept.begin(), kept.end(), from); i != kept.end() && double(*i) * T < a + T; ++i)
+            best[static_cast<size_t>(i - kept.begin())] = window_of(*i);
     }
     return runs;
 }

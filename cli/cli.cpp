@@ -54,10 +54,12 @@ const Action* find_action(const std::string& word)
     return nullptr;
 }
 
-int usage_error(const std::string& text)
+Invocation usage_error(const std::string& text)
 {
-    std::fprintf(stderr, "zr45: %s\nTry 'zr45 --help'.\n", text.c_str());
-    return 2;
+    Invocation inv;
+    inv.status = 2;
+    inv.error_text = "zr45: " + text + "\nTry 'zr45 --help'.\n";
+    return inv;
 }
 
 }  // namespace
@@ -150,31 +152,31 @@ std::string no_arguments(const std::string& action, const std::vector<std::strin
     return args.empty() ? std::string() : action + " takes no arguments: " + args.front();
 }
 
-int run(int argc, char** argv)
+Invocation parse_command_line(const std::vector<std::string>& words, Answer default_answer)
 {
-    std::vector<std::string> words(argv + 1, argv + argc);
-    std::optional<std::string> port;
-    std::optional<std::string> dir;
-    Answer answer = ::isatty(STDIN_FILENO) ? Answer::Ask : Answer::No;
+    Invocation inv;
+    inv.answer = default_answer;
     size_t i = 0;
     for (; i < words.size() && !find_action(words[i]); ++i) {
         const std::string& w = words[i];
         if (w == "-h" || w == "--help") {
-            std::fputs(usage().c_str(), stdout);
-            return 0;
+            inv.status = 0;
+            inv.output_text = usage();
+            return inv;
         }
         if (w == "--version") {
-            std::printf("zr45 %s\n", kVersionText);
-            return 0;
+            inv.status = 0;
+            inv.output_text = std::string("zr45 ") + kVersionText + "\n";
+            return inv;
         }
         if (w == "-y" || w == "--yes") {
-            answer = Answer::Yes;
+            inv.answer = Answer::Yes;
         } else if (w == "-n" || w == "--no") {
-            answer = Answer::No;
+            inv.answer = Answer::No;
         } else if ((w == "-p" || w == "--port" || w == "-C" || w == "--dir")) {
             if (i + 1 >= words.size())
                 return usage_error(w + " needs a value");
-            (w == "-p" || w == "--port" ? port : dir) = words[++i];
+            (w == "-p" || w == "--port" ? inv.port : inv.dir) = words[++i];
         } else {
             return usage_error("unknown option or action: " + w);
         }
@@ -183,37 +185,47 @@ int run(int argc, char** argv)
         return usage_error("no action given");
 
     // Every action and its arguments are checked before anything is sent.
-    std::vector<std::pair<const Action*, std::vector<std::string>>> plan;
     for (; i < words.size(); ++i) {
         if (const Action* a = find_action(words[i]))
-            plan.push_back({a, {}});
+            inv.plan.push_back({a, {}});
         else
-            plan.back().second.push_back(words[i]);
+            inv.plan.back().second.push_back(words[i]);
     }
-    for (const auto& [action, args] : plan)
+    for (const auto& [action, args] : inv.plan)
         if (action->check)
             if (std::string err = action->check(args); !err.empty())
                 return usage_error(err);
+    return inv;
+}
 
-    if (dir && ::chdir(dir->c_str()) != 0) {
-        std::fprintf(stderr, "zr45: cannot change to %s\n", dir->c_str());
+int run(int argc, char** argv)
+{
+    const Invocation inv = parse_command_line(std::vector<std::string>(argv + 1, argv + argc),
+                                              ::isatty(STDIN_FILENO) ? Answer::Ask : Answer::No);
+    if (inv.status) {
+        std::fputs(inv.output_text.c_str(), stdout);
+        std::fputs(inv.error_text.c_str(), stderr);
+        return *inv.status;
+    }
+    if (inv.dir && ::chdir(inv.dir->c_str()) != 0) {
+        std::fprintf(stderr, "zr45: cannot change to %s\n", inv.dir->c_str());
         return 1;
     }
-    CliSession s(answer);
-    if (port)
-        s.form.ComboBox_COM = *port;
+    CliSession s(inv.answer);
+    if (inv.port)
+        s.form.ComboBox_COM = *inv.port;
 
     int status = 0;
-    for (size_t k = 0; k < plan.size() && status == 0; ++k) {
-        const auto& [action, args] = plan[k];
-        if (action->talks_to_device && !s.device.connected && port && toggle_connection(s) != 0)
+    for (size_t k = 0; k < inv.plan.size() && status == 0; ++k) {
+        const auto& [action, args] = inv.plan[k];
+        if (action->talks_to_device && !s.device.connected && inv.port && toggle_connection(s) != 0)
             status = 1;
         else if (action->run(s, args) != 0)
             status = 1;
         // An unplugged device drops the connection, and nothing after it runs.
         if (drop_lost_connection(s)) {
             status = 1;
-            if (k + 1 < plan.size())
+            if (k + 1 < inv.plan.size())
                 std::fprintf(stderr, "zr45: the device is gone; the actions after %s are not run\n",
                              action->name.c_str());
         }

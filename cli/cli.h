@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zr45::cli {
@@ -59,6 +60,23 @@ struct Registrar {
 };
 
 const std::vector<Action>& actions();
+
+// What the words after the program's name ask for, found without doing any of
+// it: the global options and the actions to run with their arguments, or the
+// outcome when the words alone decide it.
+struct Invocation {
+    // Set for --help and --version (0, with output_text for standard output)
+    // and for a usage error (2, with error_text for standard error).
+    std::optional<int> status;
+    std::string output_text;
+    std::string error_text;
+    std::optional<std::string> port;
+    std::optional<std::string> dir;
+    Answer answer = Answer::No;
+    std::vector<std::pair<const Action*, std::vector<std::string>>> plan;
+};
+// default_answer is the answer when neither -y nor -n is given.
+Invocation parse_command_line(const std::vector<std::string>& words, Answer default_answer);
 
 int run(int argc, char** argv);
 

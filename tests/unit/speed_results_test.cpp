@@ -293,6 +293,38 @@ TEST(SpeedResults, NothingUsable)
     EXPECT_EQ(speed_results(one).duration, 0.0);
 }
 
+TEST(SpeedResults, RecordYearsAfterTheRestLeavesTheSeparateWindows)
+{
+    // A stray record ages later: the windows already found stay, and the long
+    // pause before it offers room for more. The time between must cost
+    // nothing: a span of it per window length would not fit any memory.
+    struct Case {
+        const char* legend;
+        Motion motion;
+        size_t before;  // separate windows without the stray record
+    };
+    const Case cases[] = {
+        {"five runs", Motion::legs({{2, 30}, {10, 11}, {2, 30}, {14, 16}, {2, 30}, {12, 11}, {2, 30}, {11, 11}}), 5},
+        {"room for four", Motion::legs({{10, 45}}), 4},
+    };
+    constexpr double kAges = 1e15;  // seconds
+    for (const Case& c : cases) {
+        SpeedTrack t = track_of(c.motion.records(1));
+        const std::vector<SpeedRun> before = best_separate_windows(t, 10, 5);
+        ASSERT_EQ(before.size(), c.before) << c.legend;
+        SpeedPoint stray = t.points.back();
+        stray.record += 1;
+        stray.t += kAges;
+        t.points.push_back(stray);
+        const std::vector<SpeedRun> after = best_separate_windows(t, 10, 5);
+        ASSERT_EQ(after.size(), 5u) << c.legend;
+        for (size_t k = 0; k < before.size(); ++k) {
+            EXPECT_EQ(after[k].start, before[k].start) << c.legend << " " << k;
+            EXPECT_NEAR(after[k].distance, before[k].distance, kExact) << c.legend << " " << k;
+        }
+    }
+}
+
 TEST(SpeedTrack, NearestPoints)
 {
     const SpeedTrack t = track_of(Motion::legs({{10, 11}}).records(1));

@@ -1,0 +1,16 @@
+# The fuzz targets: each is bench/fuzz/<name>.cpp, one function over one input.
+set(ZR45_FUZZ_TARGETS frame_receiver log_file track_image command_line)
+
+# The executable `target` of fuzz target `name`, with the further sources
+# given (none: libFuzzer's own main).
+function(zr45_fuzz_executable target name)
+  add_executable(${target} ${CMAKE_SOURCE_DIR}/bench/fuzz/${name}.cpp ${ARGN})
+  target_link_libraries(${target} PRIVATE zr45core)
+  if(name STREQUAL "command_line")
+    # The actions register themselves from their own files.
+    set(cli ${CLI_SOURCES})
+    list(REMOVE_ITEM cli ${CMAKE_SOURCE_DIR}/cli/main.cpp)
+    target_sources(${target} PRIVATE ${cli})
+    target_link_libraries(${target} PRIVATE zr45shell)
+  endif()
+endfunction()
