@@ -9,6 +9,7 @@
 #include "log/plt.h"
 #include "log/split.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -51,29 +52,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::fclose(f);
     }
 
+    // The file as the program reads it (a file of random bytes is refused),
+    // then its records whatever they hold, as if it had been taken, so the
+    // writers and the results see every kind of record too.
     Session s;
-    if (load_log_file(s, input)) {
-        const BrowserModel& table = s.browser;
-        std::vector<char> row(kRecordCsvRowMax);
-        for (size_t r = 0; r < table.rows(); ++r) {
-            select_record(s, r);
-            for (int column = 0; column < table.columns(); ++column)
-                table.cell(r, column);
-            if (const SbpRecord* record = table.record_at(r))
-                put_record_csv_row(row.data(), *record, r);
-        }
-        const std::vector<SbpRecord>& records = table.records();
-        const size_t n = records.size();
-        std::vector<char> nmea(n * kNmeaBytesPerRecord);
-        if (write_nmea_block(records.data(), n, nmea.data()) > nmea.size())
-            std::abort();
-        std::vector<char> plt(kPltHeaderRoom + n * kPltBytesPerRecord);
-        if (write_plt_block(records.data(), n, plt.data(), true) > plt.size())
-            std::abort();
-        analyse_browser_records(s);
-        results_text_lines(result_rows(s.analysis, SpeedUnit::Knots));
-        left_out_text(s.analysis.track);
+    const bool loaded = load_log_file(s, input);
+    const RecordArea area = record_area(data, size);
+    if (!loaded) {
+        s.browser.reset(area.count);
+        s.browser.fill(area.data, area.count);
     }
+    const BrowserModel& table = s.browser;
+    std::vector<char> row(kRecordCsvRowMax);
+    for (size_t r = 0; r < table.rows(); ++r) {
+        select_record(s, r);
+        for (int column = 0; column < table.columns(); ++column)
+            table.cell(r, column);
+        if (const SbpRecord* record = table.record_at(r))
+            put_record_csv_row(row.data(), *record, r);
+    }
+    const std::vector<SbpRecord>& records = table.records();
+    const size_t n = records.size();
+    std::vector<char> nmea(n * kNmeaBytesPerRecord);
+    if (write_nmea_block(records.data(), n, nmea.data()) > nmea.size())
+        std::abort();
+    std::vector<char> plt(kPltHeaderRoom + n * kPltBytesPerRecord);
+    if (write_plt_block(records.data(), n, plt.data(), true) > plt.size())
+        std::abort();
+    analyse_browser_records(s);
+    results_text_lines(result_rows(s.analysis, SpeedUnit::Knots));
+    left_out_text(s.analysis.track);
+
     split_log_file(s.log, read_log_file(input), dir + "/out", kSplitGapLimit);
+    LogFileData taken;
+    taken.bytes.assign(data, data + std::min(size, kLogFileLimit));
+    split_log_file(s.log, taken, dir + "/out", kSplitGapLimit);
     return 0;
 }
