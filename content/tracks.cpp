@@ -91,7 +91,10 @@ int download_tracks(Session& s)
     s.log_line(format("Start downloading(%d bytes)...", static_cast<int>(kTrackImageSize)));
     fe.set_progress(0, kTrackImageSize);
     const Fetch result = fetch_image(s, file);
+    int write_error = result == Fetch::WriteFailed ? errno : 0;
     const bool closed = std::fclose(file) == 0;
+    if (!closed && write_error == 0)
+        write_error = errno;
     int status = 0;
     if (result == Fetch::Done && closed) {
         s.log_line("TRK data downloaded to " + name);
@@ -100,7 +103,7 @@ int download_tracks(Session& s)
         if (result == Fetch::WrongLength)
             s.log_line("Wrong data length from the device!");
         else if (result == Fetch::WriteFailed || !closed)
-            s.log_line(format("Write to file %s failed!", name.c_str()));
+            s.log_line(write_failed_line(name, write_error));
         s.log_line("Failed to download TRK data!");
         s.log_line(incomplete_file_line("TRK", name));
         fe.message_box("ZR45 TRK Download failed!");

@@ -163,14 +163,17 @@ int download_log(Session& s)
     s.log_line(format("Downloadng SBP log to file %s ...", name.c_str()));
     f.window_enabled = false;
     const Fetch result = written ? fetch_records(s, file.get(), total) : Fetch::WriteFailed;
+    int write_error = result == Fetch::WriteFailed ? errno : 0;
     const bool closed = std::fclose(file.release()) == 0;
+    if (!closed && write_error == 0)
+        write_error = errno;
     fe.set_busy(false);
     const bool ok = result == Fetch::Done && closed;
     if (!ok) {
         if (result == Fetch::WrongLength)
             s.log_line("Wrong data length from the device!");
         else if (result == Fetch::WriteFailed || !closed)
-            s.log_line(format("Write to file %s failed!", name.c_str()));
+            s.log_line(write_failed_line(name, write_error));
         s.log_line("Failed to download log data!");
         s.log_line(incomplete_file_line("log", name));
         fe.message_box("Download failed!");

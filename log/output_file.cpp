@@ -29,6 +29,12 @@ std::string not_written_line(const std::string& name, int error)
     return name + " not made: it could not be written (" + std::strerror(error) + ")";
 }
 
+std::string write_failed_line(const std::string& name, int error)
+{
+    const std::string line = "Write to file " + name + " failed!";
+    return error == 0 ? line : line + " (" + std::strerror(error) + ")";
+}
+
 OutputFile::OutputFile(std::string name, MessageLog& log, Report report)
     : name_(std::move(name)), log_(log), when_(report)
 {

@@ -16,6 +16,9 @@ class MessageLog;
 // the reason of the errno value `error`.
 std::string not_created_line(const std::string& name, int error);
 std::string not_written_line(const std::string& name, int error);
+// The line of a download whose file write failed (the part written is kept):
+// "Write to file <name> failed! (<reason>)".
+std::string write_failed_line(const std::string& name, int error);
 
 // Removes an older output of that name (a file, a link or an empty folder),
 // so that a failed run leaves none; a device or pipe of that name, or one a

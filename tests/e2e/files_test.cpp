@@ -231,5 +231,34 @@ TEST(DownloadedLogFile, ThatCannotBeCreatedIsNamedWithTheReasonAndNothingIsRead)
     fs::remove_all(dir);
 }
 
+// A download onto a full disk goes no further than the failed write and says
+// why; the log and the track image alike (the image's fixed name is a link to
+// /dev/full here).
+TEST(DownloadedFile, OnAFullDiskSaysTheWriteFailedAndWhy)
+{
+    struct Case {
+        std::vector<std::string> actions;
+        const char* name;
+        const char* failed;
+    };
+    const Case cases[] = {
+        {{"download-log", "/dev/full"}, "/dev/full", "Failed to download log data!"},
+        {{"tracks-download"}, "ZR45_TRK_64KB.bin", "Failed to download TRK data!"},
+    };
+    for (const Case& c : cases) {
+        const fs::path dir = make_temp_dir();
+        fs::create_symlink("/dev/full", dir / "ZR45_TRK_64KB.bin");
+        Simulator sim({"--points", "400"});
+        std::vector<std::string> args = {"--port", sim.port(), "-y", "-C", dir.string()};
+        args.insert(args.end(), c.actions.begin(), c.actions.end());
+        const RunResult r = run_zr45(args);
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_TRUE(has_line(r, "Write to file " + std::string(c.name) + " failed! (No space left on device)")) << r.out;
+        EXPECT_TRUE(has_line(r, c.failed)) << r.out;
+        EXPECT_TRUE(fs::is_character_file("/dev/full"));
+        fs::remove_all(dir);
+    }
+}
+
 }  // namespace
 }  // namespace zr45::e2e
