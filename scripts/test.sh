@@ -24,7 +24,8 @@ ctest --test-dir build --output-on-failure -j4 || status=1
 
 if wait "$sanitize_build"; then
     export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer UBSAN_OPTIONS=print_stacktrace=1
-    ctest --test-dir build/sanitize --output-on-failure -j4 || status=1
+    # Its tests mostly wait on time-outs too: more of them at once.
+    ctest --test-dir build/sanitize --output-on-failure -j8 || status=1
 else
     cat "$TMPDIR/sanitize-build.log"
     status=1
