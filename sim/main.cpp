@@ -31,10 +31,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zr45sim: cannot create a pseudo-terminal: %s\n", std::strerror(errno));
         return 1;
     }
-    std::printf("%s\n", path.c_str());
-    std::fflush(stdout);
+    // The handlers come first: a caller may end the simulator as soon as it
+    // has read the port.
     std::signal(SIGTERM, on_signal);
     std::signal(SIGINT, on_signal);
+    std::printf("%s\n", path.c_str());
+    std::fflush(stdout);
     server.serve(stop_requested);
     if (const std::string err = zr45::sim::finish_options(model); !err.empty()) {
         std::fprintf(stderr, "%s\n", err.c_str());

@@ -20,20 +20,22 @@ bool parse_long(const std::string& s, long& out)
     return !s.empty() && end && *end == '\0';
 }
 
+// A byte in hex ("4B").
+bool parse_hex_byte(const std::string& s, long& out)
+{
+    char* end = nullptr;
+    out = std::strtol(s.c_str(), &end, 16);
+    return end && *end == '\0' && out >= 0 && out <= 255;
+}
+
 // "4B" or "05:06" (hex id, optional hex sub-code).
 bool parse_key(const std::string& s, int& key)
 {
     const auto colon = s.find(':');
-    char* end = nullptr;
-    const long id = std::strtol(s.substr(0, colon).c_str(), &end, 16);
-    if (!end || *end || id < 0 || id > 255)
+    long id = 0, sub = 0;
+    if (!parse_hex_byte(s.substr(0, colon), id) ||
+        (colon != std::string::npos && !parse_hex_byte(s.substr(colon + 1), sub)))
         return false;
-    long sub = 0;
-    if (colon != std::string::npos) {
-        sub = std::strtol(s.substr(colon + 1).c_str(), &end, 16);
-        if (!end || *end || sub < 0 || sub > 255)
-            return false;
-    }
     key = request_key(static_cast<uint8_t>(id), static_cast<uint8_t>(sub));
     return true;
 }

@@ -1,5 +1,7 @@
 #include "harness.h"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -71,8 +73,16 @@ void Simulator::stop()
 {
     if (pid_ > 0) {
         ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
+        int st = 0;
+        ::waitpid(pid_, &st, 0);
         pid_ = -1;
+        // A simulator that stopped on its own (a sanitizer's report, a crash)
+        // or did not end cleanly on SIGTERM fails the test that ran it.
+        if (!WIFEXITED(st) || WEXITSTATUS(st) != 0)
+            ADD_FAILURE() << "zr45sim ended with "
+                          << (WIFEXITED(st) ? "status " + std::to_string(WEXITSTATUS(st))
+                                            : "signal " + std::to_string(WTERMSIG(st)))
+                          << " (its standard error is above)";
     }
 }
 
@@ -130,6 +140,11 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     int st = 0;
     ::waitpid(pid, &st, 0);
     r.status = timed_out ? -1 : (WIFEXITED(st) ? WEXITSTATUS(st) : -1);
+    // A sanitizer's report fails the test even where the test expects the
+    // program to fail (the report's exit status could pass for the expected one).
+    for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", ": runtime error: "})
+        if (r.err.find(report) != std::string::npos)
+            ADD_FAILURE() << program << " reported a fault:\n" << r.err;
     return r;
 }
 

@@ -104,6 +104,12 @@ protected:
         return std::string(tracks().memory.begin(), tracks().memory.end());
     }
     std::string area_of(int track) { return area().substr(static_cast<size_t>(track) * kTrackAreaSize, kTrackAreaSize); }
+    // How many requests of this id the device received.
+    size_t requests_of(uint8_t id)
+    {
+        return static_cast<size_t>(std::count_if(model().requests.begin(), model().requests.end(),
+                                                 [id](const auto& p) { return p[0] == id; }));
+    }
     // The address field of every request of this id, in order.
     Addresses addresses(uint8_t id)
     {
@@ -433,13 +439,13 @@ TEST_F(TracksTest, OnlyTheFirstThreeTagClicksOfEvery256Act)
     connect_ok();
     std::vector<int> acting;
     for (int click = 1; click <= 260; ++click) {
-        const size_t before = addresses(0x37).size();
+        const size_t before = requests_of(0x37);
         EXPECT_EQ(invalidate_track_tags(s), 0);
-        if (addresses(0x37).size() != before)
+        if (requests_of(0x37) != before)
             acting.push_back(click);
     }
     EXPECT_EQ(acting, (std::vector<int>{1, 2, 3, 256, 257, 258, 259}));
-    EXPECT_EQ(addresses(0x37).size(), 14u);
+    EXPECT_EQ(requests_of(0x37), 14u);
     EXPECT_EQ(model().requests.back(), (std::vector<uint8_t>{0x37, 3}));
     EXPECT_EQ(model().requests[model().requests.size() - 2], (std::vector<uint8_t>{0x37, 1}));
     EXPECT_EQ(lines_from("Delete track..."), (Lines{"Delete track...", "Inavlid trk tag OK. ", "Inavlid trk tag OK. ",
@@ -456,7 +462,7 @@ TEST_F(TracksTest, ATagThatIsNotAcknowledgedFailsAndTheOthersAreStillTried)
     model().faults.no_answer.insert(0x37);
     connect_ok();
     EXPECT_EQ(invalidate_track_tags(s), 1);
-    EXPECT_EQ(addresses(0x37).size(), 4u);
+    EXPECT_EQ(requests_of(0x37), 4u);
     EXPECT_EQ(lines_from("Delete track..."),
               (Lines{"Delete track...", "Invalid trk tag failed!", "Invalid trk tag failed!",
                      "Invalid trk tag failed!", "Invalid trk tag failed!"}));

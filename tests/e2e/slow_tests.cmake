@@ -1,0 +1,3 @@
+# Read by ctest after the discovered tests: the longest one starts first, so
+# that the others run beside it instead of after it.
+set_tests_properties("Blocks/TracksUpload.LeavesTheDevicesAreaEqualToTheFile/of_48_bytes" PROPERTIES COST 1000)
