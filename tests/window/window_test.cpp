@@ -469,6 +469,7 @@ private slots:
         QVERIFY(memo_has("Incomplete log file kept: " + file.toStdString() + " (8256 bytes)"));
         QCOMPARE(boxes_->texts, Lines{"Download failed!"});
         verify_not_connected_look();
+        QVERIFY(window_->grab().save(ZR45_BUILD_DIR "/zr45util-unplugged.png"));
     }
 
     void unplugWhileNothingRunsIsNoticedByTheTimer()
