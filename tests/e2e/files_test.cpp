@@ -90,12 +90,7 @@ const BadLog kBadLogs[] = {
      "it cannot be read (Input/output error)"},
 };
 
-class BadLogFile : public ::testing::TestWithParam<BadLog> {
-protected:
-    void SetUp() override { dir = make_temp_dir(); }
-    void TearDown() override { fs::remove_all(dir); }
-    fs::path dir;
-};
+class BadLogFile : public InTempDir<::testing::TestWithParam<BadLog>> {};
 
 INSTANTIATE_TEST_SUITE_P(Files, BadLogFile, ::testing::ValuesIn(kBadLogs),
                          [](const auto& info) { return std::string(info.param.legend); });
@@ -113,14 +108,14 @@ TEST_P(BadLogFile, EveryReaderNamesTheFileAndTheReason)
     for (const Reader& reader : {Reader{{"load", name}, "Load SBP failed!\n"},
                                  Reader{{"convert", name, "--plt"}, convert_box},
                                  Reader{{"convert", name, "--split"}, convert_box}}) {
-        Lines args{"-C", dir.string()};
+        Lines args{"-C", dir};
         args.insert(args.end(), reader.args.begin(), reader.args.end());
         const RunResult r = run_zr45(args);
         EXPECT_EQ(r.status, 1) << reader.args[0] << r.out << r.err;
         EXPECT_EQ(has_line(r, line), exists || reader.args[0] == "load") << reader.args[0] << "\n" << r.out;
         EXPECT_EQ(r.err, reader.box) << reader.args[0];
     }
-    const RunResult results = run_zr45({"-C", dir.string(), "results", name});
+    const RunResult results = run_zr45({"-C", dir, "results", name});
     EXPECT_EQ(results.status, 1);
     EXPECT_EQ(results.err, line + "\n");
     // Nothing was made from it.
@@ -189,12 +184,7 @@ const BadOutput kBadOutputs[] = {
      "ride.sbp/x.csv not made: it cannot be created (Not a directory)\n", true},
 };
 
-class BadOutputFile : public ::testing::TestWithParam<BadOutput> {
-protected:
-    void SetUp() override { dir = make_temp_dir(); }
-    void TearDown() override { fs::remove_all(dir); }
-    fs::path dir;
-};
+class BadOutputFile : public InTempDir<::testing::TestWithParam<BadOutput>> {};
 
 INSTANTIATE_TEST_SUITE_P(Files, BadOutputFile, ::testing::ValuesIn(kBadOutputs),
                          [](const auto& info) { return std::string(info.param.legend); });
@@ -202,9 +192,9 @@ INSTANTIATE_TEST_SUITE_P(Files, BadOutputFile, ::testing::ValuesIn(kBadOutputs),
 TEST_P(BadOutputFile, IsNamedWithTheReasonAndNotCalledMade)
 {
     const BadOutput& c = GetParam();
-    write_log((dir / "ride.sbp").string(), ride(300));
+    write_log(path("ride.sbp"), ride(300));
     c.prepare(dir);
-    Lines args{"-C", dir.string()};
+    Lines args{"-C", dir};
     args.insert(args.end(), c.action.begin(), c.action.end());
     const RunResult r = run_zr45(args);
     EXPECT_EQ(r.status, 1) << r.out << r.err;

@@ -1,6 +1,7 @@
 #pragma once
 // Runs zr45sim on a pseudo-terminal and the zr45 program against it, the way
 // a user or a script would, and captures what zr45 printed.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,17 @@ inline RunResult run_zr45(const std::vector<std::string>& args, const std::strin
 
 // A fresh empty directory under the system's temporary folder.
 std::string make_temp_dir();
+
+// A test with a fresh folder of its own, removed after it; Base is
+// ::testing::Test or a ::testing::TestWithParam<T>.
+template <class Base>
+class InTempDir : public Base {
+protected:
+    void SetUp() override { dir = make_temp_dir(); }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+    std::string dir;
+};
 
 // The whole of a file, as bytes (empty when it cannot be read).
 std::string read_bytes(const std::string& path);

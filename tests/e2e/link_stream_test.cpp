@@ -20,13 +20,7 @@ struct LinkCase {
 };
 void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.legend; }
 
-class LinkStreamE2E : public ::testing::TestWithParam<LinkCase> {
-protected:
-    void SetUp() override { dir = make_temp_dir(); }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::string path(const std::string& name) const { return dir + "/" + name; }
-    std::string dir;
-};
+class LinkStreamE2E : public InTempDir<::testing::TestWithParam<LinkCase>> {};
 
 TEST_P(LinkStreamE2E, DownloadIsByteExactOrFailsLoudly)
 {

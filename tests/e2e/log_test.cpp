@@ -25,10 +25,8 @@ Lines between(const RunResult& r, const std::string& from)
 }
 
 // A temporary working directory and a simulator whose log is dumped there.
-class LogE2E : public ::testing::Test {
+class LogE2E : public InTempDir<::testing::Test> {
 protected:
-    void SetUp() override { dir = make_temp_dir(); }
-    void TearDown() override { std::filesystem::remove_all(dir); }
     std::unique_ptr<Simulator> start(std::vector<std::string> args)
     {
         args.insert(args.end(), {"--dump-log", path("device.bin"), "--trace", path("trace.txt"), "--clear-ms", "300"});
@@ -42,7 +40,6 @@ protected:
     }
     // The request lines of the trace that start with the given hex id.
     Lines trace_of(const std::string& id) { return trace_lines(path("trace.txt"), id); }
-    std::string dir;
 };
 
 TEST_F(LogE2E, DownloadWithHeaderIsByteForByteTheDeviceLog)

@@ -21,10 +21,8 @@ Lines poi_lines(const RunResult& r)
     return v;
 }
 
-class PoiE2E : public ::testing::Test {
+class PoiE2E : public InTempDir<::testing::Test> {
 protected:
-    void SetUp() override { dir = make_temp_dir(); }
-    void TearDown() override { std::filesystem::remove_all(dir); }
     std::unique_ptr<Simulator> start(std::vector<std::string> args = {})
     {
         args.insert(args.end(), {"--trace", dir + "/trace.txt"});
@@ -45,7 +43,6 @@ protected:
                 v.push_back(line);
         return v;
     }
-    std::string dir;
 };
 
 TEST_F(PoiE2E, UploadThenDownloadGivesTheSameCoordinates)

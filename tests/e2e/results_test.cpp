@@ -14,13 +14,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class ResultsE2E : public ::testing::Test {
-protected:
-    void SetUp() override { dir = make_temp_dir(); }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::string path(const std::string& name) const { return dir + "/" + name; }
-    std::string dir;
-};
+class ResultsE2E : public InTempDir<::testing::Test> {};
 
 TEST_F(ResultsE2E, DownloadedLogInTheDevicesUnit)
 {

@@ -45,13 +45,7 @@ long long steady_now_us()
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-class Unplugged : public ::testing::TestWithParam<UnplugCase> {
-protected:
-    void SetUp() override { dir = make_temp_dir(); }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::string path(const std::string& name) const { return dir + "/" + name; }
-    std::string dir;
-};
+class Unplugged : public InTempDir<::testing::TestWithParam<UnplugCase>> {};
 
 TEST_P(Unplugged, EndsTheOperationDropsTheConnectionAndRunsNothingMore)
 {
