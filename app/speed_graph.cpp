@@ -17,25 +17,10 @@ const std::vector<double> kTimeSteps = {60, 120, 300, 600, 900, 1800, 3600, 7200
 
 }  // namespace
 
-SpeedGraph::SpeedGraph(QWidget* parent) : QWidget(parent)
+SpeedGraph::SpeedGraph(QWidget* parent) : AnalysisView(parent)
 {
     setMinimumSize(120, 60);
     setToolTip("Speed over time: click to select the nearest record");
-}
-
-void SpeedGraph::show_analysis(const SpeedAnalysis* analysis, SpeedUnit unit)
-{
-    analysis_ = analysis;
-    unit_ = unit;
-    redraw();
-}
-
-void SpeedGraph::mark_point(std::optional<size_t> point)
-{
-    if (point == mark_)
-        return;
-    mark_ = point;
-    update();
 }
 
 SpeedGraph::Axes SpeedGraph::axes(QSize size) const
@@ -164,12 +149,6 @@ void SpeedGraph::paintEvent(QPaintEvent*)
     }
 }
 
-void SpeedGraph::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    redraw();
-}
-
 void SpeedGraph::mousePressEvent(QMouseEvent* event)
 {
     if (!analysis_ || analysis_->track.empty() || event->button() != Qt::LeftButton)
@@ -177,8 +156,7 @@ void SpeedGraph::mousePressEvent(QMouseEvent* event)
     const Axes a = axes(size());
     const double x = std::clamp(event->position().x() - a.plot.left(), 0.0, double(a.plot.width()));
     const size_t point = nearest_point_in_time(analysis_->track, time_of_column(analysis_->track, a.plot.width(), x));
-    if (on_point_clicked)
-        on_point_clicked(point);
+    pick(point);
 }
 
 bool SpeedGraph::save_png(const QString& path, double scale) const

@@ -3,37 +3,22 @@
 // shaded and the selected record marked; a click picks the record nearest in
 // time. The curve is drawn from the lowest and highest speed of each pixel
 // column and kept as a picture until the size or the data changes.
-#include "analysis/results_table.h"
-
-#include <QImage>
-#include <QWidget>
-
-#include <functional>
-#include <optional>
+#include "app/analysis_view.h"
 
 namespace zr45 {
 
-class SpeedGraph final : public QWidget {
+class SpeedGraph final : public AnalysisView {
 public:
     explicit SpeedGraph(QWidget* parent = nullptr);
 
-    // Draws this analysis (kept by reference) with speeds in the unit; call
-    // again whenever it changed.
-    void show_analysis(const SpeedAnalysis* analysis, SpeedUnit unit);
-    void mark_point(std::optional<size_t> point);
-    std::optional<size_t> marked_point() const { return mark_; }
     // Where a point of the track is drawn.
     QPoint point_position(size_t point) const;
     // The graph alone, without the mark, as a picture of its size drawn at
     // the scale.
     bool save_png(const QString& path, double scale) const;
 
-    // A click picked this point of the track.
-    std::function<void(size_t point)> on_point_clicked;
-
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
@@ -43,12 +28,7 @@ private:
     };
     Axes axes(QSize size) const;
     void paint_graph(QPainter& painter, QSize size) const;
-    void redraw();
-
-    const SpeedAnalysis* analysis_ = nullptr;
-    SpeedUnit unit_ = SpeedUnit::Knots;
-    std::optional<size_t> mark_;
-    QImage picture_;
+    void redraw() override;
 };
 
 }  // namespace zr45

@@ -50,25 +50,10 @@ void plot_line(const Pixels& image, QPoint a, QPoint b, QRgb colour)
 
 }  // namespace
 
-TrackView::TrackView(QWidget* parent) : QWidget(parent)
+TrackView::TrackView(QWidget* parent) : AnalysisView(parent)
 {
     setMinimumSize(60, 60);
     setToolTip("Track, north up, coloured by speed: click to select the nearest record");
-}
-
-void TrackView::show_analysis(const SpeedAnalysis* analysis, SpeedUnit unit)
-{
-    analysis_ = analysis;
-    unit_ = unit;
-    redraw();
-}
-
-void TrackView::mark_point(std::optional<size_t> point)
-{
-    if (point == mark_)
-        return;
-    mark_ = point;
-    update();
 }
 
 QPoint TrackView::point_position(size_t point) const
@@ -170,19 +155,12 @@ void TrackView::paintEvent(QPaintEvent*)
         draw_mark(painter, point_position(*mark_));
 }
 
-void TrackView::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    redraw();
-}
-
 void TrackView::mousePressEvent(QMouseEvent* event)
 {
     if (!has_track() || event->button() != Qt::LeftButton)
         return;
     const size_t point = fit_->nearest_point(analysis_->track, event->position().x(), event->position().y());
-    if (on_point_clicked)
-        on_point_clicked(point);
+    pick(point);
 }
 
 }  // namespace zr45
