@@ -226,6 +226,16 @@ protected:
         fs::remove_all(dir_);
     }
 
+    // A gpsbabel that runs this shell script, in a folder of its own; returns
+    // that folder, for the PATH.
+    std::string fake_gpsbabel(const std::string& script)
+    {
+        fs::create_directory("bin");
+        std::ofstream("bin/gpsbabel") << "#!/bin/sh\n" << script;
+        fs::permissions("bin/gpsbabel", fs::perms::owner_all);
+        return (dir_ / "bin").string();
+    }
+
     // "Convert Log" on `name` with the given boxes.
     int convert(const std::string& name, bool gpx, bool kml, bool plt, bool csv)
     {
@@ -372,13 +382,7 @@ TEST_F(ConvertTest, GpsbabelMissingNamesTheOutputsNotMadeAndOpensNothing)
 TEST_F(ConvertTest, GpsbabelFailingIsReportedWithItsOwnWords)
 {
     write_log("ride.sbp", ride(3));
-    fs::create_directory("bin");
-    {
-        std::ofstream s("bin/gpsbabel");
-        s << "#!/bin/sh\necho 'nmea: no fix found' >&2\nexit 1\n";
-    }
-    fs::permissions("bin/gpsbabel", fs::perms::owner_all);
-    const ScopedPath path((dir_ / "bin").string());
+    const ScopedPath path(fake_gpsbabel("echo 'nmea: no fix found' >&2\nexit 1\n"));
     EXPECT_EQ(convert("ride.sbp", true, false, false, false), 1);
     EXPECT_EQ(lines().back(), "ride.gpx not made: gpsbabel failed (exit status 1): nmea: no fix found");
 }
@@ -386,21 +390,15 @@ TEST_F(ConvertTest, GpsbabelFailingIsReportedWithItsOwnWords)
 TEST_F(ConvertTest, GpxAndKmlRunsGoTogetherWhileTheProgressBarMoves)
 {
     write_log("ride.sbp", ride(3));
-    fs::create_directory("bin");
-    {
-        // Notes when it starts and ends, takes a second, then writes its
-        // output (the argument after -F).
-        std::ofstream s("bin/gpsbabel");
-        s << "#!/bin/sh\n"
-             "PATH=/usr/bin:/bin\n"
-             "out=\"\"; prev=\"\"; for a in \"$@\"; do [ \"$prev\" = -F ] && out=\"$a\"; prev=\"$a\"; done\n"
-             "echo \"start $(date +%s%N)\" >> \"times.$out\"\n"
-             "sleep 1\n"
-             "echo run > \"$out\"\n"
-             "echo \"end $(date +%s%N)\" >> \"times.$out\"\n";
-    }
-    fs::permissions("bin/gpsbabel", fs::perms::owner_all);
-    const ScopedPath path((dir_ / "bin").string());
+    // Notes when it starts and ends, takes a second, then writes its output
+    // (the argument after -F).
+    const ScopedPath path(fake_gpsbabel(
+        "PATH=/usr/bin:/bin\n"
+        "out=\"\"; prev=\"\"; for a in \"$@\"; do [ \"$prev\" = -F ] && out=\"$a\"; prev=\"$a\"; done\n"
+        "echo \"start $(date +%s%N)\" >> \"times.$out\"\n"
+        "sleep 1\n"
+        "echo run > \"$out\"\n"
+        "echo \"end $(date +%s%N)\" >> \"times.$out\"\n"));
     int pumps = 0;
     s.device.channel.message_pump = [&] { ++pumps; };
 
@@ -433,13 +431,7 @@ TEST_F(ConvertTest, GpxAndKmlRunsGoTogetherWhileTheProgressBarMoves)
 TEST_F(ConvertTest, CloseRequestEndsBothGpsbabelRuns)
 {
     write_log("ride.sbp", ride(3));
-    fs::create_directory("bin");
-    {
-        std::ofstream s("bin/gpsbabel");
-        s << "#!/bin/sh\nPATH=/usr/bin:/bin\nexec sleep 30\n";
-    }
-    fs::permissions("bin/gpsbabel", fs::perms::owner_all);
-    const ScopedPath path((dir_ / "bin").string());
+    const ScopedPath path(fake_gpsbabel("PATH=/usr/bin:/bin\nexec sleep 30\n"));
     s.device.channel.message_pump = [&] { s.device.channel.cancel_wait = true; };
     EXPECT_EQ(convert("ride.sbp", true, true, false, false), 1);
     EXPECT_EQ(lines(), (std::vector<std::string>{"converting...", "ride.gpx not made: gpsbabel was stopped",

@@ -10,6 +10,7 @@
 #include "app/track_view.h"
 #include "app/view_style.h"
 #include "e2e/harness.h"
+#include "window/controls.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -42,10 +43,7 @@ private:
     template <typename T>
     T* child(const char* name)
     {
-        T* w = window_->findChild<T*>(name);
-        if (!w)
-            qFatal("no control %s", name);
-        return w;
+        return find_control<T>(*window_, name);
     }
     Session& session() { return window_->session(); }
     bool memo_has(const QString& line)

@@ -10,6 +10,7 @@
 #include "log/browse.h"
 #include "log/browser.h"
 #include "log/sbp_file.h"
+#include "window/controls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -122,10 +123,7 @@ private:
     template <typename T>
     T* child(const char* name)
     {
-        T* w = window_->findChild<T*>(name);
-        if (!w)
-            qFatal("no control %s", name);
-        return w;
+        return find_control<T>(*window_, name);
     }
     Lines memo_lines()
     {
