@@ -1,6 +1,6 @@
 #include "app/browse_page.h"
 
-#include "analysis/results.h"
+#include "log/results.h"
 #include "app/browser_table.h"
 #include "app/form_binder.h"
 #include "app/speed_graph.h"

@@ -1,7 +1,7 @@
 // The speed results of a log file.
 #include "cli/cli.h"
 
-#include "analysis/results.h"
+#include "log/results.h"
 
 namespace zr45::cli {
 

@@ -3,7 +3,7 @@
 // speed results. The writers write into buffers of exactly the room they
 // claim to need, so a longer line is a fault; the log file and the split's
 // pieces go to a scratch folder in memory when the machine has one (/dev/shm).
-#include "analysis/results.h"
+#include "log/results.h"
 #include "core/session.h"
 #include "log/nmea.h"
 #include "log/plt.h"

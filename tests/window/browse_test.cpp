@@ -2,7 +2,7 @@
 // a downloaded session's results table, the graph and the track marking the
 // selected record, clicks on them and on a result selecting records, and the
 // graph saved as a picture.
-#include "analysis/results.h"
+#include "log/results.h"
 #include "app/main_window.h"
 #include "app/port_list.h"
 #include "app/qt_settings_store.h"

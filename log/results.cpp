@@ -1,4 +1,4 @@
-#include "analysis/results.h"
+#include "log/results.h"
 
 #include "core/session.h"
 #include "core/text.h"
