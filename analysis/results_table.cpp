@@ -1,7 +1,7 @@
 #include "analysis/results_table.h"
 
-#include "core/text.h"
-#include "log/browser.h"
+#include "model/browser.h"
+#include "model/text.h"
 
 #include <algorithm>
 #include <array>

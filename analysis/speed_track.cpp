@@ -1,6 +1,6 @@
 #include "analysis/speed_track.h"
 
-#include "core/text.h"
+#include "model/text.h"
 
 #include <algorithm>
 #include <cmath>

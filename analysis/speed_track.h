@@ -5,7 +5,7 @@
 // other, and the distance is that speed integrated over time, so a 1 Hz and a
 // 5 Hz log of the same motion describe the same speed curve. Positions are
 // kept only to find turns and to draw the track.
-#include "log/sbp_file.h"
+#include "model/sbp_file.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,12 +1,13 @@
 #include "app/browse_page.h"
 
-#include "log/results.h"
 #include "app/browser_table.h"
 #include "app/form_binder.h"
 #include "app/speed_graph.h"
 #include "app/track_view.h"
 #include "app/widget_helpers.h"
 #include "core/session.h"
+#include "log/browse.h"
+#include "log/results.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

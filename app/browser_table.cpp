@@ -1,6 +1,6 @@
 #include "app/browser_table.h"
 
-#include "log/browser.h"
+#include "model/browser.h"
 
 namespace zr45 {
 

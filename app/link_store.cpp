@@ -2,7 +2,7 @@
 
 #include "connection/connection.h"
 #include "core/form_state.h"
-#include "core/text.h"
+#include "model/text.h"
 
 #include <algorithm>
 #include <cctype>

@@ -4,6 +4,9 @@
 #include "app/widget_helpers.h"
 #include "content/top_speeds.h"
 #include "core/session.h"
+#include "log/browse.h"
+#include "log/convert.h"
+#include "log/download.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

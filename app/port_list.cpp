@@ -3,7 +3,7 @@
 #include "app/drive_detect.h"
 #include "app/udev_ports.h"
 #include "core/session.h"
-#include "core/text.h"
+#include "model/text.h"
 
 #include <algorithm>
 #include <cctype>

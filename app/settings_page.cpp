@@ -2,7 +2,7 @@
 
 #include "app/form_binder.h"
 #include "app/widget_helpers.h"
-#include "content/settings.h"
+#include "connection/settings.h"
 #include "content/identity_write.h"
 #include "core/session.h"
 

@@ -1,9 +1,10 @@
 // The log conversion over a full log file (262,144 records, the 8 MiB limit):
 // the NMEA and PLT writers alone, and a whole "Convert Log" to PLT and CSV.
 #include "core/session.h"
-#include "log/nmea.h"
+#include "log/convert.h"
 #include "log/plt.h"
-#include "tests/log_records.h"
+#include "log_records.h"
+#include "model/nmea.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,6 +3,8 @@
 // against the time its bytes need on the wire.
 #include "core/session.h"
 #include "link/frame.h"
+#include "log/browse.h"
+#include "log/download.h"
 #include "sim/device_model.h"
 #include "sim/pty_server.h"
 

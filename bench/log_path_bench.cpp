@@ -7,7 +7,8 @@
 //   build/bench/zr45_bench --benchmark_filter=LogPath
 #include "core/process.h"
 #include "core/session.h"
-#include "tests/log_records.h"
+#include "log/convert.h"
+#include "log_records.h"
 
 #include <benchmark/benchmark.h>
 

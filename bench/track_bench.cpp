@@ -1,9 +1,9 @@
 // The track upload: the whole 64 KB image through a 921600-baud line into the
 // simulator, erases included, against the time the image's bytes need on the
 // wire. Argument: the write block (240 with the extended buffer, 48 without).
-#include "content/track_image.h"
 #include "content/tracks.h"
 #include "core/session.h"
+#include "model/track_image.h"
 #include "sim/device_model.h"
 #include "sim/pty_server.h"
 

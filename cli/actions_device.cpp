@@ -2,7 +2,7 @@
 #include "cli/cli.h"
 
 #include "connection/connection.h"
-#include "content/settings.h"
+#include "connection/settings.h"
 
 #include <algorithm>
 #include <cctype>

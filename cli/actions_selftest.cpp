@@ -2,7 +2,7 @@
 // the run, and a verdict line per ticked item and one for the whole test.
 #include "cli/cli.h"
 
-#include "core/text.h"
+#include "model/text.h"
 #include "service/self_test.h"
 
 #include <cctype>

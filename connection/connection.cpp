@@ -1,11 +1,11 @@
 #include "connection/connection.h"
 
 #include "connection/identity.h"
-#include "content/settings.h"
+#include "connection/settings.h"
 #include "core/session.h"
-#include "core/text.h"
 #include "link/frame.h"
 #include "link/messages.h"
+#include "model/text.h"
 
 #include <cstdlib>
 

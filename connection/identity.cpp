@@ -1,11 +1,11 @@
 #include "connection/identity.h"
 
 #include "connection/connection.h"
-#include "content/settings.h"
+#include "connection/settings.h"
 #include "core/session.h"
-#include "core/text.h"
 #include "link/frame.h"
 #include "link/messages.h"
+#include "model/text.h"
 
 #include <filesystem>
 
@@ -29,7 +29,6 @@ std::tm local_now(const Session& s)
 
 }  // namespace
 
-uint32_t max_points(const LoggerStatus& status) { return status.log_memory_bytes >> 5; }
 
 int query_firmware_and_status(Session& s)
 {
@@ -67,12 +66,6 @@ std::string device_caption(const DeviceIdentity& id)
     return plain_caption() + format(" (%09d::%s)", id.serial_number, id.user_name.c_str());
 }
 
-std::string points_logged_text(int32_t points, uint32_t max)
-{
-    // With no log memory reported there is no fill level to speak of: show 0%.
-    const uint32_t percent = max ? static_cast<uint32_t>(points) * 100u / max : 0u;
-    return format("%d(%u%%)", points, percent);
-}
 
 void show_identity_and_status(Session& s)
 {
@@ -97,16 +90,6 @@ std::string time_text(const Session& s)
     return format("%02d%02d%02d", t.tm_hour, t.tm_min, t.tm_sec);
 }
 
-std::string file_name_safe(const std::string& text)
-{
-    std::string s = text;
-    for (char& c : s) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F || std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos)
-            c = '_';
-    }
-    return s;
-}
 
 std::string default_log_file_name(const Session& s)
 {

@@ -3,6 +3,7 @@
 // show, the requests that read, write and delete a slot, and the map page of
 // a fixed sample position.
 #include "core/form_state.h"
+#include "model/position.h"
 
 #include <array>
 #include <cstdint>
@@ -13,13 +14,6 @@
 namespace zr45 {
 
 constexpr int kPoiSlots = 4;
-
-// Latitude and longitude in degrees x 10^7, north and east positive.
-struct PoiPosition {
-    int32_t lat = 0;
-    int32_t lon = 0;
-    bool operator==(const PoiPosition&) const = default;
-};
 
 // The check box and the edit of one slot; slot n is element n - 1.
 struct PoiSlotControls {
@@ -32,22 +26,6 @@ inline constexpr std::array<PoiSlotControls, kPoiSlots> poi_slot_controls = {{
     {&FormState::CheckBox_POI3, &FormState::Edit_POI3},
     {&FormState::CheckBox_POI4, &FormState::Edit_POI4},
 }};
-
-// "-" for a negative value, the whole degrees, "." and seven decimals:
-// -5000000 gives "-0.5000000".
-std::string coordinate_text(int32_t v);
-// "lat,lon", each as coordinate_text writes it: what the download puts in an edit.
-std::string position_text(const PoiPosition& p);
-
-// A coordinate in the form coordinate_text writes, with up to seven decimals
-// (none at all is fine), and at most limit in magnitude; nothing otherwise.
-// Parsed digit by digit, so "12.3456789" is exactly 123456789.
-std::optional<int32_t> parse_coordinate(std::string_view text, int32_t limit);
-constexpr int32_t kLatitudeLimit = 900000000;    // 90 degrees
-constexpr int32_t kLongitudeLimit = 1800000000;  // 180 degrees
-// "lat,lon" as position_text writes it, latitude within 90 and longitude
-// within 180 degrees; nothing for any other text.
-std::optional<PoiPosition> parse_position(std::string_view text);
 
 // The data of a POI write (after the id): the slot index, latitude, longitude.
 std::array<uint8_t, 9> poi_write_data(int index, const PoiPosition& p);

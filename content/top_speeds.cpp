@@ -1,10 +1,10 @@
 #include "content/top_speeds.h"
 
 #include "core/session.h"
-#include "core/text.h"
 #include "link/frame.h"
 #include "link/messages.h"
 #include "log/output_file.h"
+#include "model/text.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "content/settings.h"
+#include "connection/settings.h"
 
 namespace zr45 {
 

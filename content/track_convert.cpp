@@ -1,12 +1,13 @@
 // The downloaded track image to one NMEA file per track, GPX and KML made from
 // each by GPSBabel, and the track's display name put into its KML.
+#include "connection/identity.h"
 #include "content/kml_name.h"
-#include "content/track_image.h"
 #include "content/tracks.h"
 #include "core/session.h"
-#include "core/text.h"
 #include "log/gpsbabel.h"
 #include "log/output_file.h"
+#include "model/text.h"
+#include "model/track_image.h"
 
 namespace zr45 {
 

@@ -2,13 +2,14 @@
 // tag invalidation. The image's conversion is in track_convert.cpp.
 #include "content/tracks.h"
 
-#include "content/track_image.h"
 #include "core/session.h"
-#include "core/text.h"
 #include "link/frame.h"
 #include "link/memory_read.h"
 #include "link/messages.h"
+#include "log/download.h"
 #include "log/output_file.h"
+#include "model/text.h"
+#include "model/track_image.h"
 
 #include <algorithm>
 #include <cerrno>

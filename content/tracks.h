@@ -5,8 +5,8 @@
 // image's conversion into per-track NMEA, GPX and KML files. The operations
 // read the track panel's boxes from the form state and report through the
 // session; each returns 0 when it was done and 1 when it failed.
-#include "content/track_image.h"
 #include "core/form_state.h"
+#include "model/track_image.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "core/process.h"
 
-#include "core/text.h"
+#include "model/text.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -4,19 +4,18 @@
 // every test builds its own; operations take it as their first parameter and
 // touch nothing else, so two sessions in one process never meet.
 #include "analysis/speed_results.h"
-#include "connection/connection.h"
-#include "connection/identity.h"
-#include "content/settings.h"
 #include "core/form_state.h"
 #include "core/front_end.h"
 #include "core/message_log.h"
 #include "link/serial_channel.h"
-#include "log/browse.h"
-#include "log/browser.h"
-#include "log/convert.h"
-#include "log/download.h"
-#include "log/sbp_file.h"
-#include "service/self_test.h"
+#include "model/browser.h"
+#include "model/convert_statistic.h"
+#include "model/device_settings.h"
+#include "model/identity.h"
+#include "model/link_settings.h"
+#include "model/log_area.h"
+#include "model/sbp_file.h"
+#include "model/self_test_result.h"
 
 #include <cstdint>
 #include <ctime>
@@ -24,6 +23,9 @@
 #include <string>
 
 namespace zr45 {
+
+// The web map service unless the settings store names another.
+constexpr const char* kDefaultMapServiceHost = "https://maps.google.com";
 
 // What the PC knows of the device and the link to it.
 struct DeviceSide {

@@ -1,7 +1,8 @@
 #include "log/browse.h"
 
 #include "core/session.h"
-#include "core/text.h"
+#include "log/output_file.h"
+#include "model/text.h"
 
 namespace zr45 {
 
@@ -74,9 +75,45 @@ void open_record_on_map(Session& s)
         s.ui().open_with_desktop(table.map_link);
 }
 
+std::string write_browser_csv(const BrowserModel& m, const std::string& path)
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "wb"), std::fclose);
+    if (!f)
+        return not_created_line(path, errno);
+    std::vector<std::string> headings(static_cast<size_t>(m.columns()));
+    for (int c = 0; c < m.columns(); ++c)
+        headings[static_cast<size_t>(c)] = m.cell(0, c);
+    const std::string heading_line = csv_line(headings);
+    const std::string empty_line = csv_line(std::vector<std::string>(static_cast<size_t>(m.columns())));
+    // Written in large blocks; a block always has room for one more row.
+    std::vector<char> block(kCsvBlockBytes);
+    char* p = block.data();
+    int error = 0;
+    for (size_t row = 0; row < m.rows() && error == 0; ++row) {
+        if (row == 0)
+            p = std::copy(heading_line.begin(), heading_line.end(), p);
+        else if (const SbpRecord* r = m.record_at(row))
+            p = put_record_csv_row(p, *r, row);
+        else
+            p = std::copy(empty_line.begin(), empty_line.end(), p);
+        *p++ = '\r';
+        *p++ = '\n';
+        const size_t used = static_cast<size_t>(p - block.data());
+        if (used + kRecordCsvRowMax + 2 > block.size() || row + 1 == m.rows()) {
+            if (std::fwrite(block.data(), 1, used, f.get()) != used)
+                error = errno != 0 ? errno : EIO;
+            p = block.data();
+        }
+    }
+    // Buffered bytes may meet a full disk only here.
+    if (std::fclose(f.release()) != 0 && error == 0)
+        error = errno != 0 ? errno : EIO;
+    return error == 0 ? std::string() : not_written_line(path, error);
+}
+
 int export_browser_csv(Session& s, const std::string& path)
 {
-    if (const std::string failure = s.browser.write_csv(path); !failure.empty()) {
+    if (const std::string failure = write_browser_csv(s.browser, path); !failure.empty()) {
         s.ui().message_box(failure);
         return 1;
     }

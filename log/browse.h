@@ -7,10 +7,9 @@
 
 namespace zr45 {
 
+class BrowserModel;
 class Session;
 
-// The web map service unless the settings store names another.
-constexpr const char* kDefaultMapServiceHost = "https://maps.google.com";
 
 // Reads a log file into the table; true on success.
 bool load_log_file(Session& s, const std::string& path);
@@ -23,6 +22,10 @@ void choose_log_file(Session& s);
 void select_record(Session& s, size_t row);
 // Opens the map link of the selected row.
 void open_record_on_map(Session& s);
+// Writes every row of the table, headings first, as CSV lines ended by CR
+// LF, replacing the file. Empty when it was written whole; otherwise the line
+// saying that it could not be created or that its write failed, and why.
+std::string write_browser_csv(const BrowserModel& m, const std::string& path);
 // Writes the table as CSV and reports it; 0 on success, 1 when the file
 // cannot be created or its write fails (said in a box, nothing logged).
 int export_browser_csv(Session& s, const std::string& path);

@@ -1,13 +1,13 @@
 #include "log/convert.h"
 
 #include "core/session.h"
-#include "core/text.h"
 #include "log/gpsbabel.h"
-#include "log/nmea.h"
 #include "log/output_file.h"
 #include "log/plt.h"
-#include "log/sbp_file.h"
 #include "log/split.h"
+#include "model/nmea.h"
+#include "model/sbp_file.h"
+#include "model/text.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -176,11 +176,6 @@ std::string plt_name(const std::string& base) { return base + ".plt"; }
 std::string gpx_name(const std::string& base) { return base + ".gpx"; }
 std::string kml_name(const std::string& base) { return base + ".kml"; }
 std::string csv_name(const std::string& base) { return base + ".csv"; }
-
-std::string convert_statistic_text(const ConvertStatistic& c)
-{
-    return format("[Total:%ld,No Fix:%ld,Bad:%ld]", c.total, c.no_fix, c.bad);
-}
 
 int convert_records(Session& s, const LogFileData& file, const std::string& base, uint8_t flags)
 {

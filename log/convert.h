@@ -3,7 +3,8 @@
 // files, to GPX and KML through GPSBabel, or into pieces at gaps in time. The
 // outputs are named after the input and go to the working folder.
 #include "core/form_state.h"
-#include "log/sbp_file.h"
+#include "model/convert_statistic.h"
+#include "model/sbp_file.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -46,15 +47,6 @@ std::string gpx_name(const std::string& base);   // base + ".gpx"
 std::string kml_name(const std::string& base);   // base + ".kml"
 std::string csv_name(const std::string& base);   // base + ".csv"
 
-// The counts shown after a conversion. No rule classifies a record as No Fix
-// or Bad, so those two stay 0.
-struct ConvertStatistic {
-    long total = 0;
-    long no_fix = 0;
-    long bad = 0;
-};
-// "[Total:%ld,No Fix:%ld,Bad:%ld]"
-std::string convert_statistic_text(const ConvertStatistic& c);
 
 class Session;
 

@@ -1,11 +1,13 @@
 #include "log/download.h"
 
+#include "connection/identity.h"
 #include "core/session.h"
-#include "core/text.h"
 #include "link/frame.h"
 #include "link/memory_read.h"
 #include "link/messages.h"
+#include "log/browse.h"
 #include "log/output_file.h"
+#include "model/text.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -14,17 +16,6 @@
 
 namespace zr45 {
 
-uint32_t logged_bytes(const LogArea& a)
-{
-    return a.cyc_blank >= a.cyc_start ? a.cyc_blank - a.cyc_start : a.size + a.cyc_blank - a.cyc_start;
-}
-
-bool log_area_sane(const LogArea& a)
-{
-    const uint64_t end = uint64_t(a.dlg_addr) + a.size;
-    return a.size > 0 && end <= 0x100000000ull && a.cyc_start >= a.dlg_addr && a.cyc_start < end &&
-           a.cyc_blank >= a.dlg_addr && a.cyc_blank <= end;
-}
 
 std::string incomplete_file_line(const std::string& kind, const std::string& name)
 {

@@ -1,6 +1,6 @@
 #include "log/plt.h"
 
-#include "core/number_text.h"
+#include "model/number_text.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #pragma once
 // OziExplorer track output of log records: one line per record with a valid
 // date-time, after a fixed header at the start of the file.
-#include "log/sbp_file.h"
+#include "model/sbp_file.h"
 
 #include <cstddef>
 

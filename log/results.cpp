@@ -1,7 +1,8 @@
 #include "log/results.h"
 
 #include "core/session.h"
-#include "core/text.h"
+#include "log/browse.h"
+#include "model/text.h"
 
 #include <algorithm>
 

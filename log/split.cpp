@@ -1,9 +1,9 @@
 #include "log/split.h"
 
-#include "core/text.h"
 #include "log/convert.h"
 #include "log/output_file.h"
-#include "log/sbp_file.h"
+#include "model/sbp_file.h"
+#include "model/text.h"
 
 namespace zr45 {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Cutting a log file into pieces at gaps in time.
-#include "log/sbp_file.h"
+#include "model/sbp_file.h"
 
 #include <string>
 

@@ -5,6 +5,8 @@
 # either build fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# No folder includes one above its layer (README, "Layout").
+bash scripts/check_layers.sh
 bash scripts/setup.sh
 export QT_QPA_PLATFORM=offscreen
 # The tests' scratch folders, apart from those of any other run on the machine.

@@ -2,10 +2,10 @@
 
 #include "connection/connection.h"
 #include "core/session.h"
-#include "core/text.h"
 #include "link/frame.h"
 #include "link/messages.h"
 #include "log/download.h"
+#include "model/text.h"
 #include "service/commands.h"
 
 #include <algorithm>

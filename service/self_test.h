@@ -6,6 +6,7 @@
 // kept in the session, so the window, the command line and the tests all see
 // it the same way.
 #include "core/form_state.h"
+#include "model/self_test_result.h"
 
 #include <array>
 #include <cstdint>
@@ -16,16 +17,6 @@ namespace zr45 {
 
 class Session;
 
-// The colours the run gives the item boxes and the version boxes.
-enum class TestColour : uint8_t { Normal, White, Grey, Green, Red, Yellow };
-
-// The four result pictures.
-enum class TestPicture : uint8_t {
-    Gray = 0,    // not judged
-    Green = 1,   // every requested item passed
-    Red = 2,     // no answer from the device
-    Yellow = 3,  // some requested item failed
-};
 
 // One check box of the "Auto Test " group; its place in the table is its tag.
 struct TestItem {
@@ -36,7 +27,6 @@ struct TestItem {
     bool hidden;              // hidden and disabled in the window: never coloured by a verdict
 };
 
-constexpr int kTestItemCount = 15;
 extern const std::array<TestItem, kTestItemCount> test_items;
 
 constexpr uint32_t kSnrBit = 0x80000000;      // "GPS SNR": judged by the utility
@@ -46,20 +36,6 @@ constexpr uint32_t kBuzzerBit = 0x01000000;
 constexpr uint32_t kLcdBit = 0x00010000;
 constexpr uint32_t kGpsRmcBit = 0x00000010;
 
-// What the last run left: the masks, the measured values, the colours and
-// the picture. Colours of boxes that a run does not touch stay as they were.
-struct SelfTestResult {
-    uint32_t test_mask = 0;
-    uint32_t result_mask = 0;
-    uint16_t battery_voltage = 0;  // in 0.01 V
-    uint16_t battery_second = 0;   // reported with it, not used
-    uint8_t max_snr = 0;
-    uint8_t max_snr_sid = 0;       // the satellite that has it
-    std::array<TestColour, kTestItemCount> item_colour{};  // by tag
-    TestColour gps_version_colour = TestColour::White;     // Edit_GPS_Ver_Read
-    TestColour ts_version_colour = TestColour::White;      // Edit_TS_Ver_Read
-    TestPicture picture = TestPicture::Gray;
-};
 
 // The tag of the item with this caption; nullopt when there is none.
 std::optional<int> test_item_by_caption(const std::string& caption);

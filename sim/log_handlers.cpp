@@ -2,7 +2,7 @@
 // (memory reads, log information, header, quick and full clear).
 #include "sim/device_model.h"
 
-#include "log/sbp_file.h"
+#include "model/sbp_file.h"
 #include "sim/random.h"
 
 #include <algorithm>

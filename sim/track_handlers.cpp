@@ -3,8 +3,8 @@
 // the area are answered with the log's reads (log_handlers.cpp).
 #include "sim/device_model.h"
 
-#include "content/track_image.h"
-#include "log/sbp_file.h"
+#include "model/sbp_file.h"
+#include "model/track_image.h"
 #include "sim/random.h"
 
 #include <algorithm>

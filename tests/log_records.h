@@ -1,7 +1,7 @@
 #pragma once
 // Log files built from records made here, for the tests and benchmarks of the
 // readers and writers: no sample file from anywhere else.
-#include "log/sbp_file.h"
+#include "model/sbp_file.h"
 
 #include <cstdio>
 #include <stdexcept>

@@ -3,11 +3,12 @@
 // speed results. The writers write into buffers of exactly the room they
 // claim to need, so a longer line is a fault; the log file and the split's
 // pieces go to a scratch folder in memory when the machine has one (/dev/shm).
-#include "log/results.h"
 #include "core/session.h"
-#include "log/nmea.h"
+#include "log/browse.h"
 #include "log/plt.h"
+#include "log/results.h"
 #include "log/split.h"
+#include "model/nmea.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // A track image made of arbitrary bytes through the track sentences: the
 // input is dealt in four equal parts to the starts of the four track areas,
 // the rest of the image is erased memory (0xFF).
-#include "content/track_image.h"
+#include "model/track_image.h"
 
 #include <algorithm>
 #include <cstddef>

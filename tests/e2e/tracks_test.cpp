@@ -2,8 +2,8 @@
 // tracks-convert against zr45sim on a pseudo-terminal, with real GPSBabel.
 #include "harness.h"
 
-#include "content/track_image.h"
-#include "log/sbp_file.h"
+#include "model/sbp_file.h"
+#include "model/track_image.h"
 
 #include <QFile>
 #include <QStringList>

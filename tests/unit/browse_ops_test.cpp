@@ -2,8 +2,8 @@
 // selection and the map link, and the CSV export.
 #include "fixture.h"
 #include "log/browse.h"
-#include "log/browser.h"
-#include "log/sbp_file.h"
+#include "model/browser.h"
+#include "model/sbp_file.h"
 
 #include <gtest/gtest.h>
 

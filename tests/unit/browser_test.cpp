@@ -1,6 +1,7 @@
 // The record browser's table: cell texts, reset and fill, the byte sum, the
 // map link and the CSV export.
-#include "log/browser.h"
+#include "log/browse.h"
+#include "model/browser.h"
 
 #include <gtest/gtest.h>
 
@@ -174,7 +175,7 @@ TEST_F(CsvExport, GridResetForTwoRecordsGivesThreeLinesOfFifteenCells)
     const auto bytes = records_of({r});
     m.reset(2);
     m.fill(bytes.data(), 1);
-    ASSERT_EQ(m.write_csv(path), "");
+    ASSERT_EQ(write_browser_csv(m, path), "");
     const std::string empty15 = "\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"";
     EXPECT_EQ(read(), heading_csv_row() + "\r\n" + record_csv_row(r, 1) + "\r\n" + empty15 + "\r\n");
     EXPECT_EQ(heading_csv_row(), "\"SBP-W2\",\"HDOP\",\"SVID#\",\"Msec\",\"UTC\",\"SVID List\",\"Lat\",\"Lon\",\"Alt\","
@@ -204,7 +205,7 @@ TEST_P(CsvExportFailure, SaysWhetherCreatingOrWritingFailed)
 {
     BrowserModel m;
     m.reset(3);  // the heading and two rows: enough to be written at all
-    EXPECT_EQ(m.write_csv(GetParam().path), GetParam().failure);
+    EXPECT_EQ(write_browser_csv(m, GetParam().path), GetParam().failure);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Connecting, identity and status, on the in-process device.
 #include "fixture.h"
 
+#include "connection/connection.h"
+#include "connection/identity.h"
 #include "link/messages.h"
 
 #include <algorithm>

@@ -4,11 +4,11 @@
 #include "log_records.h"
 
 #include "core/process.h"
-#include "log/browser.h"
 #include "log/convert.h"
-#include "log/nmea.h"
 #include "log/plt.h"
 #include "log/split.h"
+#include "model/browser.h"
+#include "model/nmea.h"
 
 #include <gtest/gtest.h>
 

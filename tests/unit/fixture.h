@@ -1,6 +1,7 @@
 #pragma once
 // A session joined to a simulated device on a fake clock, with the front end
 // recorded, for tests of the operations.
+#include "connection/connection.h"
 #include "core/session.h"
 #include "link/frame.h"
 #include "sim/memory_port.h"

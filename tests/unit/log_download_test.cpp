@@ -1,10 +1,11 @@
 // The log information, the download, the clears and the header request on
 // the in-process device.
+#include "connection/connection.h"
 #include "fixture.h"
 #include "link/memory_read.h"
-#include "log/browser.h"
 #include "log/download.h"
-#include "log/sbp_file.h"
+#include "model/browser.h"
+#include "model/sbp_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The number writers give exactly what printf gives for the conversions the
 // log writers use.
-#include "core/number_text.h"
+#include "model/number_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
 // The speed results as a table (units, aligned text, CSV, what was left
 // out) and their operations on a session: the unit, printing a log file's
 // results, and moving between the track's points and the browser's rows.
-#include "log/results.h"
 #include "fixture.h"
+#include "log/browse.h"
+#include "log/results.h"
 #include "motion.h"
 
 namespace zr45::testing {

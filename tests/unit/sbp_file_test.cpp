@@ -2,8 +2,8 @@
 // area and the whole-file reader.
 #include "fixture.h"
 #include "log_records.h"
-#include "log/nmea.h"
-#include "log/sbp_file.h"
+#include "model/nmea.h"
+#include "model/sbp_file.h"
 
 #include <gtest/gtest.h>
 

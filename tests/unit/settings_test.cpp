@@ -2,6 +2,7 @@
 // settings operations on the in-process device.
 #include "fixture.h"
 
+#include "connection/settings.h"
 #include "link/messages.h"
 
 namespace zr45 {

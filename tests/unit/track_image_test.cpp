@@ -2,7 +2,7 @@
 // files and the reading of an image file.
 #include "fixture.h"
 
-#include "content/track_image.h"
+#include "model/track_image.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // upload, tag invalidation, and the conversion with a stand-in GPSBabel.
 #include "fixture.h"
 
-#include "content/track_image.h"
 #include "content/tracks.h"
 #include "link/memory_read.h"
+#include "model/track_image.h"
 
 #include <gtest/gtest.h>
 

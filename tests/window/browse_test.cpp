@@ -2,7 +2,6 @@
 // a downloaded session's results table, the graph and the track marking the
 // selected record, clicks on them and on a result selecting records, and the
 // graph saved as a picture.
-#include "log/results.h"
 #include "app/main_window.h"
 #include "app/port_list.h"
 #include "app/qt_settings_store.h"
@@ -10,6 +9,7 @@
 #include "app/track_view.h"
 #include "app/view_style.h"
 #include "e2e/harness.h"
+#include "log/results.h"
 #include "window/controls.h"
 
 #include <QComboBox>

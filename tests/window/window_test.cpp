@@ -8,8 +8,8 @@
 #include "app/qt_settings_store.h"
 #include "e2e/harness.h"
 #include "log/browse.h"
-#include "log/browser.h"
-#include "log/sbp_file.h"
+#include "model/browser.h"
+#include "model/sbp_file.h"
 #include "window/controls.h"
 
 #include <QCheckBox>

@@ -2,8 +2,8 @@
 // The log file: an optional 64-byte header, then the device's 32-byte records
 // byte for byte as it delivered them. Records are decoded field by field from
 // little-endian bytes, so the layout does not depend on the host.
-#include "connection/identity.h"
-#include "content/settings.h"
+#include "model/device_settings.h"
+#include "model/identity.h"
 
 #include <array>
 #include <cstddef>

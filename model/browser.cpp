@@ -1,9 +1,8 @@
-#include "log/browser.h"
+#include "model/browser.h"
 
-#include "content/poi.h"
+#include "model/position.h"
 
-#include "core/number_text.h"
-#include "log/output_file.h"
+#include "model/number_text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -173,42 +172,6 @@ std::string BrowserModel::cell(size_t row, int column) const
         return headings_ ? kHeadings[column] : std::string();
     const SbpRecord* r = record_at(row);
     return r ? record_cell(*r, row, column) : std::string();
-}
-
-std::string BrowserModel::write_csv(const std::string& path) const
-{
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "wb"), std::fclose);
-    if (!f)
-        return not_created_line(path, errno);
-    std::vector<std::string> headings(static_cast<size_t>(columns_));
-    for (int c = 0; c < columns_; ++c)
-        headings[static_cast<size_t>(c)] = cell(0, c);
-    const std::string heading_line = csv_line(headings);
-    const std::string empty_line = csv_line(std::vector<std::string>(static_cast<size_t>(columns_)));
-    // Written in large blocks; a block always has room for one more row.
-    std::vector<char> block(kCsvBlockBytes);
-    char* p = block.data();
-    int error = 0;
-    for (size_t row = 0; row < rows_ && error == 0; ++row) {
-        if (row == 0)
-            p = std::copy(heading_line.begin(), heading_line.end(), p);
-        else if (const SbpRecord* r = record_at(row))
-            p = put_record_csv_row(p, *r, row);
-        else
-            p = std::copy(empty_line.begin(), empty_line.end(), p);
-        *p++ = '\r';
-        *p++ = '\n';
-        const size_t used = static_cast<size_t>(p - block.data());
-        if (used + kRecordCsvRowMax + 2 > block.size() || row + 1 == rows_) {
-            if (std::fwrite(block.data(), 1, used, f.get()) != used)
-                error = errno != 0 ? errno : EIO;
-            p = block.data();
-        }
-    }
-    // Buffered bytes may meet a full disk only here.
-    if (std::fclose(f.release()) != 0 && error == 0)
-        error = errno != 0 ? errno : EIO;
-    return error == 0 ? std::string() : not_written_line(path, error);
 }
 
 }  // namespace zr45

@@ -1,6 +1,6 @@
-#include "log/nmea.h"
+#include "model/nmea.h"
 
-#include "core/number_text.h"
+#include "model/number_text.h"
 
 #include <cmath>
 #include <cstdlib>

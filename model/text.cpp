@@ -1,4 +1,4 @@
-#include "core/text.h"
+#include "model/text.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,9 +1,9 @@
-#include "content/track_image.h"
+#include "model/track_image.h"
 
-#include "core/text.h"
 #include "link/frame.h"
-#include "log/nmea.h"
-#include "log/sbp_file.h"
+#include "model/nmea.h"
+#include "model/sbp_file.h"
+#include "model/text.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
-#include "log/sbp_file.h"
+#include "model/sbp_file.h"
 
-#include "core/text.h"
 #include "link/frame.h"
+#include "model/text.h"
 
 #include <algorithm>
 #include <cerrno>

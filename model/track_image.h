@@ -2,7 +2,7 @@
 // The track image: the first 64 KB of the device's memory, where it keeps four
 // recorded tracks of 16-byte points, and the NMEA sentences of those points.
 // Everything here is a pure function of the image's bytes.
-#include "connection/identity.h"
+#include "model/identity.h"
 
 #include <array>
 #include <cstddef>

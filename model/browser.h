@@ -3,7 +3,7 @@
 // cell only when someone asks for it (the window for the rows it shows, the
 // CSV writer row by row), so a 262,144-record log costs its 8 MiB of records
 // and not millions of strings.
-#include "log/sbp_file.h"
+#include "model/sbp_file.h"
 
 #include <cstdint>
 #include <string>
@@ -61,11 +61,6 @@ public:
     uint32_t byte_sum() const { return byte_sum_; }
 
     int column_width(int column) const { return widths_[static_cast<size_t>(column)]; }
-
-    // Writes every row, headings first, as CSV lines ended by CR LF, replacing
-    // the file. Empty when it was written whole; otherwise the line saying
-    // that it could not be created or that its write failed, and why.
-    std::string write_csv(const std::string& path) const;
 
     // The record area length of the last file loaded (0 when reading failed).
     size_t loaded_size = 0;

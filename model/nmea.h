@@ -1,7 +1,7 @@
 #pragma once
 // NMEA 0183 output of log records: for each record a GGA and an RMC sentence,
 // each closed by its checksum and CR LF.
-#include "log/sbp_file.h"
+#include "model/sbp_file.h"
 
 #include <cstddef>
 #include <cstdint>
