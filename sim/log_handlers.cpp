@@ -112,10 +112,11 @@ private:
 
 }  // namespace
 
-std::vector<uint8_t> generate_ride(int32_t n)
+std::vector<uint8_t> generate_ride(int32_t n, int k, int64_t start_s)
 {
     std::vector<uint8_t> out(static_cast<size_t>(std::max(n, 0)) * kSbpRecordSize);
     Lcg rnd;
+    rnd.state += static_cast<uint32_t>(k);
     SpeedSession session(rnd);
     double lat = 52.3702;  // a summer morning on the water
     double lon = 4.8952;
@@ -132,7 +133,7 @@ std::vector<uint8_t> generate_ride(int32_t n)
         lon += speed * std::sin(h) / (kMetresPerDegree * std::cos(lat * kPi / 180.0));
         alt_m = std::clamp(alt_m + climb, 0.0, 4.0);
 
-        const int t = day_start + i;
+        const int64_t t = day_start + start_s + i;
         SbpTime when;
         when.year = 24;
         when.month = 6;
@@ -170,7 +171,16 @@ void SimLog::ensure(int32_t points)
         return;
     memory.assign(size, 0xFF);
     cyc_start = cyc_blank = first_record;
-    std::vector<uint8_t> bytes = generate_ride(points);
+    // The first rides get points / sessions records each, the last the rest.
+    std::vector<uint8_t> bytes;
+    const int n = std::max(sessions, 1);
+    int64_t start_s = 0;
+    for (int k = 0; k < n; ++k) {
+        const int32_t count = k + 1 < n ? points / n : points - (n - 1) * (points / n);
+        const std::vector<uint8_t> ride = generate_ride(count, k, start_s);
+        bytes.insert(bytes.end(), ride.begin(), ride.end());
+        start_s += count + kRideGapSeconds;
+    }
     bytes.resize(bytes.size() + tail_bytes, 0x00);
     append(bytes);
 }
