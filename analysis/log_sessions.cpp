@@ -14,24 +14,27 @@ SbpRecord record_at(const uint8_t* records, size_t i) { return decode_sbp_record
 std::vector<RecordSpan> cut_at_gaps(const uint8_t* records, size_t count, long gap_limit_s)
 {
     std::vector<RecordSpan> spans;
-    // The first record of a piece is never measured against the last one of
-    // the piece before.
-    bool have_previous = false;
-    int64_t previous = 0;
+    if (count == 0)
+        return spans;
+    spans.push_back({0, 0});
+    bool have_valid = false;
+    int64_t last_valid = 0;  // whole seconds
+    size_t after_last_valid = 0;
     for (size_t i = 0; i < count; ++i) {
-        const SbpRecord r = record_at(records, i);
-        const DecodedSbpTime decoded = decode_sbp_time(r.utc);
-        // Whole seconds: out-of-range fields are counted as they stand, so an
-        // invalid record still has a place in time that the next is measured from.
+        const DecodedSbpTime decoded = decode_sbp_time(record_at(records, i).utc);
+        if (decoded.status != 0)
+            continue;
         const int64_t now = milliseconds_since_2000(decoded.time, 0) / 1000;
-        if (spans.empty() || (decoded.status == 0 && have_previous && now - previous > gap_limit_s)) {
-            spans.push_back({i, 0});
-            have_previous = false;
-        }
-        ++spans.back().count;
-        have_previous = decoded.time.year != 0;
-        previous = now;
+        // The records without a date-time just before are the device waiting
+        // for its fix: they start the new session.
+        if (have_valid && now - last_valid > gap_limit_s)
+            spans.push_back({after_last_valid, 0});
+        have_valid = true;
+        last_valid = now;
+        after_last_valid = i + 1;
     }
+    for (size_t k = 0; k < spans.size(); ++k)
+        spans[k].count = (k + 1 < spans.size() ? spans[k + 1].first : count) - spans[k].first;
     return spans;
 }
 

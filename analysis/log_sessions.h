@@ -19,10 +19,10 @@ struct RecordSpan {
     size_t count = 0;
 };
 
-// Cuts count records (32 bytes each, back to back) where the time from one
-// record with a valid date-time to the next is more than gap_limit_s seconds.
-// A record with an invalid date-time never starts a piece, and the time after
-// one whose year is 0 (no fix yet) is not measured.
+// Cuts count records (32 bytes each, back to back) where more than
+// gap_limit_s whole seconds pass from one record with a valid date-time to
+// the next one with a valid date-time; records with an invalid date-time
+// between them go with the later one.
 std::vector<RecordSpan> cut_at_gaps(const uint8_t* records, size_t count, long gap_limit_s);
 
 // Milliseconds after 2000-01-01 00:00:00 UTC of the first record whose
