@@ -29,6 +29,9 @@ std::vector<RecordSpan> cut_at_gaps(const uint8_t* records, size_t count, long g
 // date-time is valid; none when no record has one.
 std::optional<int64_t> first_valid_time(const uint8_t* records, size_t count);
 
+// The date-time of a time in milliseconds after 2000-01-01 00:00:00 (from
+// 2000 to 2255), the inverse of milliseconds_since_2000 to the second.
+SbpTime sbp_time_at(int64_t ms_since_2000);
 // "YYYY-MM-DD HH:MM:SS" (UTC) of a time in milliseconds after 2000.
 std::string date_time_text(int64_t ms_since_2000);
 
