@@ -28,12 +28,6 @@ const UnitInfo& info(SpeedUnit unit)
     return units[static_cast<size_t>(unit)];
 }
 
-std::string duration_text(double seconds)
-{
-    const long s = static_cast<long>(seconds + 0.5);
-    return format("%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
-}
-
 const std::array<const char*, 5> kHeadings = {"Result", "Value", "Unit", "UTC", "Row"};
 
 std::array<std::string, 5> cells(const ResultRow& r)
@@ -64,6 +58,39 @@ const char* speed_unit_text(SpeedUnit unit) { return info(unit).speed; }
 
 double speed_in(SpeedUnit unit, double metres_per_second) { return metres_per_second * info(unit).per_metre_per_second; }
 
+std::string duration_text(double seconds)
+{
+    const long s = static_cast<long>(seconds + 0.5);
+    return format("%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+}
+
+const char* distance_unit_text(SpeedUnit unit) { return info(unit).distance; }
+
+double distance_in(SpeedUnit unit, double metres) { return metres / info(unit).metres; }
+
+std::vector<NamedResult> named_results(const SpeedResults& results)
+{
+    auto named = [](const char* name, const std::optional<SpeedRun>& run) {
+        return NamedResult{name, run, run ? run->speed() : 0.0};
+    };
+    const std::optional<double> five = results.five_10s_speed();
+    return {named("2 s", results.best_2s),
+            named("10 s", results.best_10s),
+            {"5 x 10 s", five ? std::optional<SpeedRun>(results.five_10s.front()) : std::nullopt, five.value_or(0.0)},
+            named("500 m", results.best_500m),
+            named("Nautical mile", results.best_mile),
+            named("1 hour", results.best_hour),
+            named("Alpha 500", results.alpha_500)};
+}
+
+std::vector<std::pair<const char*, size_t>> left_out_counts(const LeftOut& o)
+{
+    return {{"invalid date-time", o.invalid_time},
+            {"no fix", o.no_fix},
+            {"time backwards", o.time_backwards},
+            {"speed spike", o.speed_spike}};
+}
+
 std::vector<ResultRow> result_rows(const SpeedAnalysis& analysis, SpeedUnit unit)
 {
     const SpeedTrack& track = analysis.track;
@@ -74,25 +101,17 @@ std::vector<ResultRow> result_rows(const SpeedAnalysis& analysis, SpeedUnit unit
         row.time = time_of_day_text(track.clock_ms(p.t));
         row.row = p.record + 1;
     };
-    auto speed_row = [&](const char* name, const std::optional<SpeedRun>& run, std::optional<double> speed = {}) {
-        ResultRow row{name, "-", speed_unit, {}, 0};
-        if (run) {
-            row.value = format("%.2f", speed_in(unit, speed ? *speed : run->speed()));
-            first_of(row, run->first);
-        }
-        return row;
-    };
     std::vector<ResultRow> rows;
-    rows.push_back(speed_row("2 s", results.best_2s));
-    rows.push_back(speed_row("10 s", results.best_10s));
-    const std::optional<double> five = results.five_10s_speed();
-    rows.push_back(speed_row("5 x 10 s", five ? std::optional<SpeedRun>(results.five_10s.front()) : std::nullopt, five));
-    rows.push_back(speed_row("500 m", results.best_500m));
-    rows.push_back(speed_row("Nautical mile", results.best_mile));
-    rows.push_back(speed_row("1 hour", results.best_hour));
-    rows.push_back(speed_row("Alpha 500", results.alpha_500));
+    for (const NamedResult& r : named_results(results)) {
+        ResultRow row{r.name, "-", speed_unit, {}, 0};
+        if (r.run) {
+            row.value = format("%.2f", speed_in(unit, r.speed));
+            first_of(row, r.run->first);
+        }
+        rows.push_back(row);
+    }
 
-    ResultRow distance{"Distance", format("%.2f", results.distance / info(unit).metres), info(unit).distance, {}, 0};
+    ResultRow distance{"Distance", format("%.2f", distance_in(unit, results.distance)), distance_unit_text(unit), {}, 0};
     ResultRow duration{"Duration", duration_text(results.duration), "h:mm:ss", {}, 0};
     if (!track.empty())
         first_of(duration, 0);
@@ -102,31 +121,35 @@ std::vector<ResultRow> result_rows(const SpeedAnalysis& analysis, SpeedUnit unit
     return rows;
 }
 
-std::vector<std::string> results_text_lines(const std::vector<ResultRow>& rows)
+std::vector<std::string> aligned_lines(const std::vector<std::vector<std::string>>& table,
+                                       const std::vector<bool>& right)
 {
-    std::array<size_t, 5> width{};
-    for (size_t c = 0; c < width.size(); ++c)
-        width[c] = std::char_traits<char>::length(kHeadings[c]);
-    for (const ResultRow& r : rows) {
-        const auto cs = cells(r);
-        for (size_t c = 0; c < width.size(); ++c)
+    std::vector<size_t> width(right.size());
+    for (const auto& cs : table)
+        for (size_t c = 0; c < width.size() && c < cs.size(); ++c)
             width[c] = std::max(width[c], cs[c].size());
-    }
-    // Numbers are right-aligned, words left-aligned.
-    const std::array<bool, 5> right = {false, true, false, false, true};
-    auto line = [&](const std::array<std::string, 5>& cs) {
+    std::vector<std::string> lines;
+    for (const auto& cs : table) {
         std::string l;
-        for (size_t c = 0; c < cs.size(); ++c) {
+        for (size_t c = 0; c < cs.size() && c < width.size(); ++c) {
             const std::string pad(width[c] - cs[c].size(), ' ');
             l += (c ? "  " : "") + (right[c] ? pad + cs[c] : cs[c] + pad);
         }
         l.erase(l.find_last_not_of(' ') + 1);
-        return l;
-    };
-    std::vector<std::string> lines{line({kHeadings[0], kHeadings[1], kHeadings[2], kHeadings[3], kHeadings[4]})};
-    for (const ResultRow& r : rows)
-        lines.push_back(line(cells(r)));
+        lines.push_back(l);
+    }
     return lines;
+}
+
+std::vector<std::string> results_text_lines(const std::vector<ResultRow>& rows)
+{
+    std::vector<std::vector<std::string>> table{{kHeadings.begin(), kHeadings.end()}};
+    for (const ResultRow& r : rows) {
+        const auto cs = cells(r);
+        table.emplace_back(cs.begin(), cs.end());
+    }
+    // Numbers are right-aligned, words left-aligned.
+    return aligned_lines(table, {false, true, false, false, true});
 }
 
 std::vector<std::string> results_csv_lines(const std::vector<ResultRow>& rows)

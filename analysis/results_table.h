@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zr45 {
@@ -22,6 +23,29 @@ std::optional<SpeedUnit> parse_speed_unit(const std::string& name);
 // "km/h", "mph", "kts".
 const char* speed_unit_text(SpeedUnit unit);
 double speed_in(SpeedUnit unit, double metres_per_second);
+// The unit's distance: "km", "mi" (statute) or "nm" (nautical), and metres in it.
+const char* distance_unit_text(SpeedUnit unit);
+double distance_in(SpeedUnit unit, double metres);
+// "h:mm:ss" of a number of seconds, rounded.
+std::string duration_text(double seconds);
+
+// One speed result under the name it is shown and kept by: its speed (for
+// "5 x 10 s" the mean of the five) and its run (for "5 x 10 s" the fastest
+// window); no run when the session has no such result.
+struct NamedResult {
+    const char* name;
+    std::optional<SpeedRun> run;
+    double speed = 0;  // m/s
+};
+// Every speed result, in the order they are shown ("2 s" ... "Alpha 500").
+std::vector<NamedResult> named_results(const SpeedResults& results);
+// The left-out counts by a short name of their reason ("invalid date-time", ...).
+std::vector<std::pair<const char*, size_t>> left_out_counts(const LeftOut& left_out);
+
+// Text lines of a table: the columns padded to their widest cell (right-
+// aligned where right[c] is set), two blanks apart, no trailing blanks.
+std::vector<std::string> aligned_lines(const std::vector<std::vector<std::string>>& table,
+                                       const std::vector<bool>& right);
 
 struct ResultRow {
     std::string name;   // "2 s", "Alpha 500", "Distance", ...

@@ -14,9 +14,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace zr45 {
 
-LogPage::LogPage(QWidget* page, FormBinder& binder) : s_(binder.session())
+LogPage::LogPage(QWidget* page, FormBinder& binder, std::function<void(const std::string&)> keep_log_file)
+    : s_(binder.session()), keep_log_file_(std::move(keep_log_file))
 {
     QGroupBox* info = group_at(page, "GroupBox3", "Log Info", {8, 6, 200, 84});
     binder.display_row(info, "Maximum Points ", {10, 24, 110, 22}, "Edit_maximumpoints", {118, 24, 74, 22},
@@ -74,10 +77,30 @@ LogPage::LogPage(QWidget* page, FormBinder& binder) : s_(binder.session())
 }
 
 void LogPage::CheckBox_sbp_headerClick() { rebuild_sbp_header(s_); }
-void LogPage::Button_downloadlogClick() { download_log(s_); }
+bool LogPage::logged_since(size_t before, const std::string& line) const
+{
+    const std::vector<std::string>& lines = s_.log.lines();
+    return std::find(lines.begin() + static_cast<std::ptrdiff_t>(std::min(before, lines.size())), lines.end(), line) !=
+           lines.end();
+}
+
+// A download that failed or was cut off leaves no "downloaded" line: only a
+// whole log goes into the logbook.
+void LogPage::Button_downloadlogClick()
+{
+    const size_t before = s_.log.lines().size();
+    download_log(s_);
+    if (logged_since(before, "SBP Log downloaded"))
+        keep_log_file_(s_.form.Edit_Filename);
+}
 void LogPage::Button_clearlogClick() { ask_and_clear_log(s_); }
 void LogPage::BitBtn_offline_convertClick() { convert_log(s_); }
-void LogPage::Load_SBPClick() { open_log_file(s_); }
+void LogPage::Load_SBPClick()
+{
+    const size_t before = s_.log.lines().size();
+    if (open_log_file(s_) == 0 && logged_since(before, "SBP file loaded"))
+        keep_log_file_(s_.form.Edit_Filename);
+}
 void LogPage::Button_BrowseClick() { choose_log_file(s_); }
 void LogPage::Button_TOP10_ReadClick() { read_top_speeds(s_); }
 void LogPage::Button_TOP10_ClearClick() { clear_top_speeds(s_); }

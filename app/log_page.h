@@ -1,6 +1,9 @@
 #pragma once
 // The "Log Data" page: the device's log information and commands, file
 // conversion, the file selection and the progress bar.
+#include <functional>
+#include <string>
+
 class QProgressBar;
 class QWidget;
 
@@ -11,8 +14,9 @@ class Session;
 
 class LogPage {
 public:
-    // Builds the page's controls into page and binds them through binder.
-    LogPage(QWidget* page, FormBinder& binder);
+    // Builds the page's controls into page and binds them through binder;
+    // keep_log_file is given each log file downloaded or opened whole.
+    LogPage(QWidget* page, FormBinder& binder, std::function<void(const std::string&)> keep_log_file);
 
     // The progress bar, which the operations move.
     QProgressBar* gauge() const { return gauge_; }
@@ -28,7 +32,12 @@ public:
     void Button_TOP10_ClearClick();
 
 private:
+    // Whether the operation just run appended this line to the message log
+    // (which held `before` lines when it started).
+    bool logged_since(size_t before, const std::string& line) const;
+
     Session& s_;
+    std::function<void(const std::string&)> keep_log_file_;
     QProgressBar* gauge_;
 };
 

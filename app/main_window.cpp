@@ -4,6 +4,7 @@
 #include "app/device_page.h"
 #include "app/link_store.h"
 #include "app/log_page.h"
+#include "app/logbook_page.h"
 #include "app/port_box.h"
 #include "app/port_list.h"
 #include "app/qt_front_end.h"
@@ -12,6 +13,7 @@
 #include "app/udev_ports.h"
 #include "app/widget_helpers.h"
 #include "connection/connection.h"
+#include "logbook/logbook_ops.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -38,6 +40,7 @@ namespace zr45 {
 TForm1::TForm1(SettingsStore& store, PortDiscovery discovery, QWidget* parent)
     : QWidget(parent),
       store_(store),
+      logbook_path_(default_logbook_path()),
       form_(session_.form),
       binder_(session_, [this](const std::function<void()>& operation) { return run_operation(operation); }),
       discovery_(std::move(discovery))
@@ -76,10 +79,18 @@ TForm1::TForm1(SettingsStore& store, PortDiscovery discovery, QWidget* parent)
     QWidget* settings_page = add_page("TabSheet_sno", "Settings");
     pages_->setTabToolTip(0, "start addr");
     settings_ = std::make_unique<SettingsPage>(settings_page, binder_);
-    log_ = std::make_unique<LogPage>(add_page("TabSheet_logdata", "Log Data"), binder_);
+    log_ = std::make_unique<LogPage>(add_page("TabSheet_logdata", "Log Data"), binder_,
+                                     [this](const std::string& file) { keep_log_file(file); });
     browse_ = std::make_unique<BrowsePage>(add_page("TabSheet_Browse", "Browse"), binder_);
     test_ = std::make_unique<TestPage>(add_page("TabBIT", "Test"), binder_);
     device_ = std::make_unique<DevicePage>(add_page("TabSheet_device", "Device"), binder_);
+    logbook_ = std::make_unique<LogbookPage>(add_page("TabSheet_logbook", "Logbook"), binder_, logbook_path_,
+                                             [this] { pages_->setCurrentIndex(kBrowsePage); });
+    // The logbook is read when its page is looked at.
+    connect(pages_, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == kLogbookPage)
+            logbook_->refresh();
+    });
 
     memo_ = new QPlainTextEdit(panel_);
     memo_->setObjectName("Memo_MP");
@@ -155,7 +166,10 @@ void TForm1::start_device_monitor()
     connect(notifier_, &QSocketNotifier::activated, this, [this] {
         const DeviceMonitor::Notices n = monitor_->read_pending();
         if (n.count > 0)
-            handle_outside_operation([this, n] { device_change(session_, discovery_, n.arrival_or_removal); });
+            handle_outside_operation([this, n] {
+                if (device_change(session_, discovery_, n.arrival_or_removal))
+                    keep_log_file(form_.OpenDialog1_file_name);
+            });
     });
 }
 
@@ -218,6 +232,13 @@ void TForm1::handle_outside_operation(const std::function<void()>& handler)
         show_error(e);
     }
     form_to_widgets();
+}
+
+void TForm1::keep_log_file(const std::string& file)
+{
+    add_to_logbook_quietly(session_, logbook_path_, file);
+    if (pages_->currentIndex() == kLogbookPage)
+        logbook_->refresh();
 }
 
 void TForm1::widgets_to_form() { binder_.widgets_to_form(); }

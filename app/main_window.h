@@ -25,6 +25,7 @@ class BrowsePage;
 class DeviceMonitor;
 class DevicePage;
 class LogPage;
+class LogbookPage;
 class SettingsPage;
 class TestPage;
 class PortBox;
@@ -63,8 +64,10 @@ protected:
 
 private:
     // Tab positions of the technician's pages.
+    static constexpr int kBrowsePage = 2;
     static constexpr int kTestPage = 3;
     static constexpr int kDevicePage = 4;
+    static constexpr int kLogbookPage = 5;
 
     void build_connection_group(QWidget* panel);
     void start_device_monitor();
@@ -77,6 +80,10 @@ private:
     // port list): an error escaping it is shown, then the widgets.
     void handle_outside_operation(const std::function<void()>& handler);
 
+    // A log file downloaded, opened or found on the device's drive goes into
+    // the logbook, with a line saying what was added.
+    void keep_log_file(const std::string& file);
+
     void exit_sequence();
     void request_exit();
     void toggle_extra_functions();
@@ -84,6 +91,7 @@ private:
 
     SettingsStore& store_;
     Session session_;
+    std::string logbook_path_;  // the logbook file, chosen at start
     FormState& form_;  // the session's, which the widgets are bound to
     FormBinder binder_;
     PortDiscovery discovery_;
@@ -94,6 +102,7 @@ private:
     std::unique_ptr<BrowsePage> browse_;
     std::unique_ptr<TestPage> test_;
     std::unique_ptr<DevicePage> device_;
+    std::unique_ptr<LogbookPage> logbook_;
 
     QWidget* panel_ = nullptr;
     PortBox* port_box_ = nullptr;

@@ -146,11 +146,10 @@ void rescan_before_drop_down(Session& s, PortDiscovery& d)
     d.device_changed = false;
 }
 
-void device_change(Session& s, PortDiscovery& d, bool arrival_or_removal)
+bool device_change(Session& s, PortDiscovery& d, bool arrival_or_removal)
 {
     d.device_changed = true;
-    if (arrival_or_removal)
-        detect_log_drive(s, d.drive_roots);
+    return arrival_or_removal && detect_log_drive(s, d.drive_roots) == 1;
 }
 
 }  // namespace zr45

@@ -55,7 +55,9 @@ void rescan_after_device_change(Session& s, PortDiscovery& d);
 // The port box's list is opened: after a device change, rescan and take the
 // first port.
 void rescan_before_drop_down(Session& s, PortDiscovery& d);
-// A device arrived or left (arrival_or_removal), or changed otherwise.
-void device_change(Session& s, PortDiscovery& d, bool arrival_or_removal);
+// A device arrived or left (arrival_or_removal), or changed otherwise. True
+// when the device's log file was found on its drive (its path is then in
+// OpenDialog1_file_name).
+bool device_change(Session& s, PortDiscovery& d, bool arrival_or_removal);
 
 }  // namespace zr45

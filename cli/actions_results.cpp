@@ -5,16 +5,7 @@
 
 namespace zr45::cli {
 
-namespace {
-
-struct ResultsArgs {
-    std::vector<std::string> files;
-    std::optional<SpeedUnit> unit;
-    bool csv = false;
-    std::string error;
-};
-
-ResultsArgs parse_results(const std::vector<std::string>& args)
+ResultsArgs parse_unit_csv(const std::string& action, const std::vector<std::string>& args)
 {
     ResultsArgs r;
     for (size_t i = 0; i < args.size() && r.error.empty(); ++i) {
@@ -24,13 +15,21 @@ ResultsArgs parse_results(const std::vector<std::string>& args)
         } else if (a == "--unit") {
             r.unit = i + 1 < args.size() ? parse_speed_unit(args[++i]) : std::nullopt;
             if (!r.unit)
-                r.error = "results: --unit takes kmh, mph or kts";
+                r.error = action + ": --unit takes kmh, mph or kts";
         } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
-            r.error = "results: unknown option " + a;
+            r.error = action + ": unknown option " + a;
         } else {
             r.files.push_back(a);
         }
     }
+    return r;
+}
+
+namespace {
+
+ResultsArgs parse_results(const std::vector<std::string>& args)
+{
+    ResultsArgs r = parse_unit_csv("results", args);
     if (r.error.empty() && r.files.size() != 1)
         r.error = r.files.empty() ? "results: FILE is missing" : "results: more than one FILE given";
     return r;

@@ -2,6 +2,7 @@
 
 #include "connection/connection.h"
 #include "core/process.h"
+#include "logbook/logbook_ops.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -29,6 +30,8 @@ std::string usage()
         "  -y, --yes         answer Yes to every question\n"
         "  -n, --no          answer No to every question (the answer when standard input is not a terminal)\n"
         "  -C, --dir DIR     take relative file names and write output files there\n"
+        "      --logbook PATH  the logbook file (default $ZR45_LOGBOOK, else\n"
+        "                    $XDG_DATA_HOME/zr45/logbook.sqlite, else ~/.local/share/zr45/logbook.sqlite)\n"
         "  -h, --help        this text\n"
         "      --version     the program's version\n"
         "\n"
@@ -177,6 +180,10 @@ Invocation parse_command_line(const std::vector<std::string>& words, Answer defa
             if (i + 1 >= words.size())
                 return usage_error(w + " needs a value");
             (w == "-p" || w == "--port" ? inv.port : inv.dir) = words[++i];
+        } else if (w == "--logbook") {
+            if (i + 1 >= words.size())
+                return usage_error(w + " needs a value");
+            inv.logbook = words[++i];
         } else {
             return usage_error("unknown option or action: " + w);
         }
@@ -214,6 +221,8 @@ int run(int argc, char** argv)
     CliSession s(inv.answer);
     if (inv.port)
         s.form.ComboBox_COM = *inv.port;
+    // A relative path is taken from the working directory, -C included.
+    s.logbook = inv.logbook.value_or(default_logbook_path());
 
     int status = 0;
     for (size_t k = 0; k < inv.plan.size() && status == 0; ++k) {

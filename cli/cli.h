@@ -1,6 +1,7 @@
 #pragma once
 // The zr45 command line: actions run in order over one session, through the
 // same operations as the window's buttons.
+#include "analysis/results_table.h"
 #include "core/session.h"
 
 #include <functional>
@@ -40,6 +41,7 @@ private:
 struct CliSession : Session {
     explicit CliSession(Answer answer);
     CliFrontEnd front;
+    std::string logbook;  // the logbook file's path
 };
 
 struct Action {
@@ -72,6 +74,7 @@ struct Invocation {
     std::string error_text;
     std::optional<std::string> port;
     std::optional<std::string> dir;
+    std::optional<std::string> logbook;
     Answer answer = Answer::No;
     std::vector<std::pair<const Action*, std::vector<std::string>>> plan;
 };
@@ -79,6 +82,16 @@ struct Invocation {
 Invocation parse_command_line(const std::vector<std::string>& words, Answer default_answer);
 
 int run(int argc, char** argv);
+
+// The words of an action that takes [--unit kmh|mph|kts] [--csv] and
+// files: error is the usage error, empty when the words are fine.
+struct ResultsArgs {
+    std::vector<std::string> files;
+    std::optional<SpeedUnit> unit;
+    bool csv = false;
+    std::string error;
+};
+ResultsArgs parse_unit_csv(const std::string& action, const std::vector<std::string>& args);
 
 // Checks for arguments.
 std::string no_arguments(const std::string& action, const std::vector<std::string>& args);

@@ -17,7 +17,7 @@ declare -A may=(
   [service]="link model analysis core connection log service"
   [content]="link model analysis core connection log service content"
   [logbook]="link model analysis core connection log logbook"
-  [sim]="link model sim"
+  [sim]="link model analysis sim"
   [app]="link model analysis core connection log service content logbook app"
   [cli]="link model analysis core connection log service content logbook app cli"
 )

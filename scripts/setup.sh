@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev libudev-dev libjpeg-dev
           libgtest-dev libgmock-dev libbenchmark-dev gpsbabel xvfb xauth
+          libsqlite3-dev   # the logbook
           fonts-wqy-microhei   # the Chinese captions of the self-test's presets
           clang-14 libclang-rt-14-dev llvm-14)  # the sanitizer build (scripts/test.sh)
 missing=()

@@ -2,6 +2,7 @@
 // (memory reads, log information, header, quick and full clear).
 #include "sim/device_model.h"
 
+#include "analysis/log_sessions.h"
 #include "model/sbp_file.h"
 #include "sim/random.h"
 
@@ -112,16 +113,17 @@ private:
 
 }  // namespace
 
-std::vector<uint8_t> generate_ride(int32_t n)
+std::vector<uint8_t> generate_ride(int32_t n, int k, int64_t start_s)
 {
     std::vector<uint8_t> out(static_cast<size_t>(std::max(n, 0)) * kSbpRecordSize);
     Lcg rnd;
+    rnd.state += static_cast<uint32_t>(k);
     SpeedSession session(rnd);
     double lat = 52.3702;  // a summer morning on the water
     double lon = 4.8952;
     double alt_m = 2.0;
-    // 2024-06-15 06:30:00 UTC; seconds are counted through the day.
-    const int day_start = 6 * 3600 + 30 * 60;
+    // 2024-06-15 06:30:00 UTC.
+    const int64_t first_second = 8932 * 86400LL + 6 * 3600 + 30 * 60;
     for (int32_t i = 0; i < n; ++i) {
         session.step(i);
         const double speed = session.speed();
@@ -132,14 +134,7 @@ std::vector<uint8_t> generate_ride(int32_t n)
         lon += speed * std::sin(h) / (kMetresPerDegree * std::cos(lat * kPi / 180.0));
         alt_m = std::clamp(alt_m + climb, 0.0, 4.0);
 
-        const int t = day_start + i;
-        SbpTime when;
-        when.year = 24;
-        when.month = 6;
-        when.day = static_cast<uint8_t>(15 + t / 86400);
-        when.hour = static_cast<uint8_t>(t / 3600 % 24);
-        when.minute = static_cast<uint8_t>(t / 60 % 60);
-        when.second = static_cast<uint8_t>(t % 60);
+        const SbpTime when = sbp_time_at((first_second + start_s + i) * 1000);
 
         SbpRecord r;
         r.svid_count = static_cast<uint8_t>(7 + int(rnd.next() * 5));
@@ -170,7 +165,16 @@ void SimLog::ensure(int32_t points)
         return;
     memory.assign(size, 0xFF);
     cyc_start = cyc_blank = first_record;
-    std::vector<uint8_t> bytes = generate_ride(points);
+    // The first rides get points / sessions records each, the last the rest.
+    std::vector<uint8_t> bytes;
+    const int n = std::max(sessions, 1);
+    int64_t start_s = 0;
+    for (int k = 0; k < n; ++k) {
+        const int32_t count = k + 1 < n ? points / n : points - (n - 1) * (points / n);
+        const std::vector<uint8_t> ride = generate_ride(count, k, start_s);
+        bytes.insert(bytes.end(), ride.begin(), ride.end());
+        start_s += count + kRideGapSeconds;
+    }
     bytes.resize(bytes.size() + tail_bytes, 0x00);
     append(bytes);
 }

@@ -21,6 +21,7 @@ struct SimLog {
     uint32_t first_record = 0x10000;  // where the generated ride starts (cyc_start)
     uint32_t tail_bytes = 0;          // a record being written after the last whole one
     int64_t clear_us = 2'000'000;     // how long a clear takes before its completion message
+    int sessions = 1;                 // the generated rides the records are shared among
     LogFaults faults;
 
     // The area's bytes; empty until the log is first used, then generated.
@@ -28,7 +29,7 @@ struct SimLog {
     uint32_t cyc_start = 0x10000;
     uint32_t cyc_blank = 0x10000;
 
-    // Generates the ride of points records if the memory is not there yet.
+    // Generates the rides of points records if the memory is not there yet.
     void ensure(int32_t points);
     // Bytes logged from the oldest to the first free byte.
     uint32_t logged_bytes() const;
@@ -46,7 +47,11 @@ struct SimLog {
 // fast reaches out and back along one lane with carved jibes at either end
 // (most of them alphas) and a fall now and then, with consistent positions,
 // courses and valid packed times from a fixed date and place, and one speed
-// spike in every 2000 records.
-std::vector<uint8_t> generate_ride(int32_t n);
+// spike in every 2000 records. Ride k (from 0) has its own wind and waves and
+// starts start_s seconds after the first one.
+std::vector<uint8_t> generate_ride(int32_t n, int k = 0, int64_t start_s = 0);
+
+// The gap between two generated rides: more than an hour, so they are two sessions.
+constexpr int64_t kRideGapSeconds = 2 * 3600;
 
 }  // namespace zr45::sim

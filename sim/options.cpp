@@ -160,6 +160,8 @@ std::string usage_text()
            "  --unterminated       send the firmware and user name texts without a zero byte\n"
            "  --serial N           serial number\n"
            "  --points N           records in the log\n"
+           "  --sessions N         share them among N rides, each two hours after the one before\n"
+           "                       (with --points N*P every ride but the last is the same for each N)\n"
            "  --memory BYTES       size of the log memory\n"
            "  --settings HEX       the settings bytes S0..S6 (14 hex digits)\n"
            "  --extended           answer the seven extended settings bytes\n"
@@ -243,6 +245,8 @@ std::string apply_options(const std::vector<std::string>& args, DeviceModel& m)
             m.state.serial_number = static_cast<int32_t>(n);
         } else if (a == "--points" && value(v) && parse_long(v, n)) {
             m.state.log_points = static_cast<int32_t>(n);
+        } else if (a == "--sessions" && value(v) && parse_long(v, n) && n >= 1 && n <= 100) {
+            m.state.log.sessions = static_cast<int>(n);
         } else if (a == "--memory" && value(v) && parse_long(v, n)) {
             m.state.log_memory_bytes = static_cast<uint32_t>(n);
         } else if (a == "--ignore-pc-link" && value(v) && parse_long(v, n)) {

@@ -192,11 +192,11 @@ private slots:
         QCOMPARE(w.windowTitle(), QString("ZR45 UTIL V1.1B1021B"));
         QCOMPARE(w.size(), QSize(645, 608));
         auto* pages = child<QTabWidget>("PageControl");
-        QCOMPARE(pages->count(), 5);
-        const char* captions[] = {"Settings", "Log Data", "Browse", "Test", "Device"};
-        for (int i = 0; i < 5; ++i) {
+        QCOMPARE(pages->count(), 6);
+        const char* captions[] = {"Settings", "Log Data", "Browse", "Test", "Device", "Logbook"};
+        for (int i = 0; i < 6; ++i) {
             QCOMPARE(pages->tabText(i), QString(captions[i]));
-            QCOMPARE(pages->isTabVisible(i), i < 3);
+            QCOMPARE(pages->isTabVisible(i), i < 3 || i == 5);
         }
         QCOMPARE(pages->currentIndex(), 0);
 
@@ -426,7 +426,8 @@ private slots:
         QVERIFY(!w.extra_functions());
         QVERIFY(!reboot->isVisibleTo(page));
         QVERIFY(!pages->isTabVisible(3) && !pages->isTabVisible(4));
-        QVERIFY(pages->currentIndex() < 3);
+        // Off the technician's pages: one of the rider's (the logbook comes after them).
+        QVERIFY(pages->currentIndex() < 3 || pages->currentIndex() == 5);
     }
 
     void f1TogglesTheGreenBackground()

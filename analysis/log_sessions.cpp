@@ -1,0 +1,81 @@
+#include "analysis/log_sessions.h"
+
+#include "analysis/speed_track.h"
+#include "model/text.h"
+
+namespace zr45 {
+
+namespace {
+
+SbpRecord record_at(const uint8_t* records, size_t i) { return decode_sbp_record(records + i * kSbpRecordSize); }
+
+}  // namespace
+
+std::vector<RecordSpan> cut_at_gaps(const uint8_t* records, size_t count, long gap_limit_s)
+{
+    std::vector<RecordSpan> spans;
+    if (count == 0)
+        return spans;
+    spans.push_back({0, 0});
+    bool have_valid = false;
+    int64_t last_valid = 0;  // whole seconds
+    size_t after_last_valid = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const DecodedSbpTime decoded = decode_sbp_time(record_at(records, i).utc);
+        if (decoded.status != 0)
+            continue;
+        const int64_t now = milliseconds_since_2000(decoded.time, 0) / 1000;
+        // The records without a date-time just before are the device waiting
+        // for its fix: they start the new session.
+        if (have_valid && now - last_valid > gap_limit_s)
+            spans.push_back({after_last_valid, 0});
+        have_valid = true;
+        last_valid = now;
+        after_last_valid = i + 1;
+    }
+    for (size_t k = 0; k < spans.size(); ++k)
+        spans[k].count = (k + 1 < spans.size() ? spans[k + 1].first : count) - spans[k].first;
+    return spans;
+}
+
+std::optional<int64_t> first_valid_time(const uint8_t* records, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const SbpRecord r = record_at(records, i);
+        const DecodedSbpTime decoded = decode_sbp_time(r.utc);
+        if (decoded.status == 0)
+            return milliseconds_since_2000(decoded.time, r.msec);
+    }
+    return std::nullopt;
+}
+
+SbpTime sbp_time_at(int64_t ms)
+{
+    const int64_t s = ms / 1000 - (ms % 1000 < 0 ? 1 : 0);
+    const int64_t days = s / 86400 - (s % 86400 < 0 ? 1 : 0);
+    const int64_t of_day = s - days * 86400;
+    // The civil date of a day count (from 2000-03-01, a 400-year era's start).
+    const int64_t z = days - 60;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    const int64_t month = mp < 10 ? mp + 3 : mp - 9;
+    SbpTime t;
+    t.year = static_cast<uint8_t>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+    t.month = static_cast<uint8_t>(month);
+    t.day = static_cast<uint8_t>(doy - (153 * mp + 2) / 5 + 1);
+    t.hour = static_cast<uint8_t>(of_day / 3600);
+    t.minute = static_cast<uint8_t>(of_day / 60 % 60);
+    t.second = static_cast<uint8_t>(of_day % 60);
+    return t;
+}
+
+std::string date_time_text(int64_t ms)
+{
+    const SbpTime t = sbp_time_at(ms);
+    return format("%04d-%02d-%02d %02d:%02d:%02d", 2000 + t.year, t.month, t.day, t.hour, t.minute, t.second);
+}
+
+}  // namespace zr45

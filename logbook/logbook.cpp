@@ -1,0 +1,545 @@
+#include "logbook/logbook.h"
+
+#include "analysis/results_table.h"
+#include "analysis/speed_results.h"
+#include "model/text.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unordered_map>
+
+namespace zr45 {
+
+namespace {
+
+// How long a write waits for another program's transaction to end.
+constexpr int kBusyTimeoutMs = 30000;
+
+// The layout a logbook had before the schema carried results (version 0);
+// every new file starts from it and goes up the steps below.
+constexpr const char* kSchemaVersion0 =
+    "CREATE TABLE sessions(id INTEGER PRIMARY KEY, serial INTEGER NOT NULL, user_name TEXT NOT NULL,"
+    " start_ms INTEGER NOT NULL, record_count INTEGER NOT NULL, source TEXT NOT NULL, added INTEGER NOT NULL,"
+    " UNIQUE(serial, start_ms));"
+    "CREATE TABLE records(session INTEGER PRIMARY KEY, header BLOB, bytes BLOB NOT NULL);";
+
+// Step k brings a file of version k to version k + 1.
+constexpr const char* kUpgrades[] = {
+    // 1: the speed results, a row per result and per left-out reason, so a
+    // new result or reason needs no new column; the analysis that made them.
+    "ALTER TABLE sessions ADD COLUMN analysis INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE sessions ADD COLUMN distance REAL NOT NULL DEFAULT 0;"
+    "ALTER TABLE sessions ADD COLUMN duration REAL NOT NULL DEFAULT 0;"
+    "CREATE TABLE results(session INTEGER NOT NULL, name TEXT NOT NULL, speed REAL NOT NULL,"
+    " start_ms INTEGER NOT NULL, distance REAL NOT NULL, duration REAL NOT NULL, first_record INTEGER NOT NULL,"
+    " PRIMARY KEY(session, name)) WITHOUT ROWID;"
+    "CREATE TABLE left_out(session INTEGER NOT NULL, reason TEXT NOT NULL, count INTEGER NOT NULL,"
+    " PRIMARY KEY(session, reason)) WITHOUT ROWID;",
+};
+static_assert(std::size(kUpgrades) == kLogbookSchema, "one upgrade step per schema version");
+
+// A prepared statement, finalized when it goes.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) { code_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool ok() const { return code_ == SQLITE_OK || code_ == SQLITE_ROW || code_ == SQLITE_DONE; }
+    int code() const { return code_; }
+    Statement& bind(int i, int64_t v) { return note(sqlite3_bind_int64(stmt_, i, v)); }
+    Statement& bind(int i, double v) { return note(sqlite3_bind_double(stmt_, i, v)); }
+    Statement& bind(int i, const std::string& v)
+    {
+        return note(sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+    }
+    // A null blob for nullptr.
+    Statement& bind_blob(int i, const uint8_t* data, size_t n)
+    {
+        return note(data ? sqlite3_bind_blob64(stmt_, i, data, n, SQLITE_STATIC) : sqlite3_bind_null(stmt_, i));
+    }
+    // True while a row is there; ok() tells a finished walk from an error.
+    bool step()
+    {
+        if (!ok())
+            return false;
+        code_ = sqlite3_step(stmt_);
+        return code_ == SQLITE_ROW;
+    }
+    // Runs a statement that returns no row.
+    bool run()
+    {
+        step();
+        return code_ == SQLITE_DONE;
+    }
+    void reset()
+    {
+        sqlite3_reset(stmt_);
+        code_ = SQLITE_OK;
+    }
+    int64_t integer(int c) const { return sqlite3_column_int64(stmt_, c); }
+    double real(int c) const { return sqlite3_column_double(stmt_, c); }
+    std::string text(int c) const
+    {
+        const unsigned char* t = sqlite3_column_text(stmt_, c);
+        return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(stmt_, c)))
+                 : std::string();
+    }
+    std::vector<uint8_t> blob(int c) const
+    {
+        const auto* b = static_cast<const uint8_t*>(sqlite3_column_blob(stmt_, c));
+        return b ? std::vector<uint8_t>(b, b + sqlite3_column_bytes(stmt_, c)) : std::vector<uint8_t>();
+    }
+
+private:
+    Statement& note(int code)
+    {
+        if (ok())
+            code_ = code;
+        return *this;
+    }
+    sqlite3_stmt* stmt_ = nullptr;
+    int code_ = SQLITE_OK;
+};
+
+// What the file says of itself: whose it is, its layout, whether it holds anything.
+struct FileMarks {
+    int64_t application_id = 0;
+    int64_t version = 0;
+    int64_t objects = 0;
+};
+
+int read_marks(sqlite3* db, FileMarks& marks)
+{
+    Statement a(db, "PRAGMA application_id");
+    if (!a.step())
+        return a.code();
+    marks.application_id = a.integer(0);
+    Statement v(db, "PRAGMA user_version");
+    if (!v.step())
+        return v.code();
+    marks.version = v.integer(0);
+    Statement o(db, "SELECT count(*) FROM sqlite_master");
+    if (!o.step())
+        return o.code();
+    marks.objects = o.integer(0);
+    return SQLITE_OK;
+}
+
+std::vector<SbpRecord> decode_records(const uint8_t* bytes, size_t count)
+{
+    std::vector<SbpRecord> records(count);
+    for (size_t i = 0; i < count; ++i)
+        records[i] = decode_sbp_record(bytes + i * kSbpRecordSize);
+    return records;
+}
+
+bool is_prefix(const std::vector<uint8_t>& stored, const uint8_t* bytes, size_t n)
+{
+    return stored.size() < n && std::memcmp(stored.data(), bytes, stored.size()) == 0;
+}
+
+}  // namespace
+
+const KeptResult* KeptSession::result(const std::string& name) const
+{
+    for (const KeptResult& r : results)
+        if (r.name == name)
+            return &r;
+    return nullptr;
+}
+
+std::vector<PersonalBest> personal_bests(const std::vector<KeptSession>& sessions)
+{
+    std::vector<PersonalBest> bests;
+    for (const NamedResult& r : named_results(SpeedResults{}))
+        bests.push_back({r.name, nullptr, 0});
+    for (const KeptSession& s : sessions) {
+        for (const KeptResult& r : s.results) {
+            auto it = std::find_if(bests.begin(), bests.end(), [&](const PersonalBest& b) { return b.name == r.name; });
+            if (it == bests.end())
+                it = bests.insert(bests.end(), {r.name, nullptr, 0});
+            const bool faster = !it->session || r.speed > it->speed ||
+                                (r.speed == it->speed && s.start_ms < it->session->start_ms);
+            if (faster) {
+                it->session = &s;
+                it->speed = r.speed;
+            }
+        }
+    }
+    return bests;
+}
+
+const char* add_outcome_text(AddOutcome outcome)
+{
+    switch (outcome) {
+    case AddOutcome::Added: return "added";
+    case AddOutcome::AlreadyKept: return "already kept";
+    case AddOutcome::Updated: return "updated";
+    case AddOutcome::TooShort: return "too short, not kept";
+    }
+    return "";
+}
+
+std::pair<std::string, int32_t> header_user_and_serial(const uint8_t* header)
+{
+    if (!header || !full_header_test(header, kSbpHeaderSize))
+        return {"", 0};
+    // The frame's length counts its id byte; the text follows the id.
+    const size_t length = (size_t{header[4]} << 8 | header[5]);
+    const size_t n = std::min(length > 0 ? length - 1 : 0, kHeaderTextMax);
+    const std::string text(reinterpret_cast<const char*>(header + 7), n);
+    const size_t first = text.find(',');
+    if (first == std::string::npos)
+        return {"", 0};
+    const size_t second = text.find(',', first + 1);
+    const std::string serial = text.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+    char* end = nullptr;
+    const long value = std::strtol(serial.c_str(), &end, 10);
+    if (serial.empty() || *end != '\0')
+        return {text.substr(0, first), 0};
+    return {text.substr(0, first), static_cast<int32_t>(value)};
+}
+
+Logbook::~Logbook() { close(); }
+
+void Logbook::close()
+{
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+}
+
+bool Logbook::fail(const std::string& why)
+{
+    error_ = format("Logbook %s: %s", path_.c_str(), why.c_str());
+    return false;
+}
+
+bool Logbook::fail_sqlite(int code)
+{
+    const char* detail = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
+    switch (code & 0xFF) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT: return fail(format("damaged (%s)", detail));
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_IOERR:
+    case SQLITE_FULL: return fail(format("cannot be written (%s)", detail));
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return fail(format("still in use by another program (%s)", detail));
+    default: return fail(detail);
+    }
+}
+
+bool Logbook::exec(const char* sql)
+{
+    const int code = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    return code == SQLITE_OK || fail_sqlite(code);
+}
+
+bool Logbook::rollback_and_fail()
+{
+    // The failure's text first: the rollback's own outcome says nothing new.
+    const std::string why = error_;
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    error_ = why;
+    return false;
+}
+
+bool Logbook::open(const std::string& path)
+{
+    close();
+    path_ = path;
+    error_.clear();
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(path).parent_path();
+    std::error_code ec;
+    if (!folder.empty() && !fs::is_directory(folder, ec) && !fs::create_directories(folder, ec) && ec)
+        return fail(format("cannot make its folder %s (%s)", folder.c_str(), ec.message().c_str()));
+    struct stat st {};
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode))
+        return fail("not a file");
+
+    if (exists && st.st_size > 0) {
+        // A first look through a read-only connection, which cannot change
+        // another program's file whatever state it is in.
+        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            return fail_sqlite(sqlite3_errcode(db_)), close(), false;
+        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+        FileMarks marks;
+        if (const int code = read_marks(db_, marks); code != SQLITE_OK)
+            return fail_sqlite(code), close(), false;
+        if (marks.application_id != kLogbookApplicationId)
+            return close(), fail(marks.objects ? "not a logbook (another program's SQLite file)"
+                                               : "not a logbook (an SQLite file of another program)");
+        close();
+    }
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+        return fail_sqlite(sqlite3_errcode(db_)), close(), false;
+    if (sqlite3_db_readonly(db_, "main") == 1)
+        return fail(format("cannot be written (%s)", std::strerror(EACCES))), close(), false;
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    if (!check_and_prepare())
+        return close(), false;
+    return true;
+}
+
+bool Logbook::check_and_prepare()
+{
+    // Looked at again inside the write lock: another program may have made
+    // the file since the first look.
+    if (!exec("BEGIN IMMEDIATE"))
+        return false;
+    FileMarks marks;
+    if (const int code = read_marks(db_, marks); code != SQLITE_OK)
+        return fail_sqlite(code), rollback_and_fail();
+    if (marks.application_id == 0 && marks.objects == 0) {
+        if (!exec(format("PRAGMA application_id = %d", kLogbookApplicationId).c_str()) || !exec(kSchemaVersion0))
+            return rollback_and_fail();
+        marks.version = 0;
+    } else if (marks.application_id != kLogbookApplicationId) {
+        fail("not a logbook (another program's SQLite file)");
+        return rollback_and_fail();
+    } else if (marks.version > kLogbookSchema) {
+        fail(format("made by a newer version of this program (layout %lld)", static_cast<long long>(marks.version)));
+        return rollback_and_fail();
+    }
+    if (marks.version < kLogbookSchema && !upgrade(static_cast<int>(marks.version)))
+        return rollback_and_fail();
+    if (!exec("COMMIT"))
+        return rollback_and_fail();
+    // WAL: readers never wait for a writer, and a killed writer leaves the
+    // file as it was before its transaction.
+    std::string journal;
+    {
+        Statement mode(db_, "PRAGMA journal_mode");
+        if (!mode.step())
+            return fail_sqlite(mode.code());
+        journal = mode.text(0);
+    }
+    if (journal != "wal" && !exec("PRAGMA journal_mode = WAL"))
+        return false;
+    return exec("PRAGMA synchronous = NORMAL") && analyse_again();
+}
+
+bool Logbook::upgrade(int from)
+{
+    for (int v = from; v < kLogbookSchema; ++v)
+        if (!exec(kUpgrades[v]))
+            return false;
+    return exec(format("PRAGMA user_version = %d", kLogbookSchema).c_str());
+}
+
+bool Logbook::analyse_again()
+{
+    std::vector<int64_t> stale;
+    {
+        Statement q(db_, "SELECT id FROM sessions WHERE analysis < ?");
+        q.bind(1, int64_t{kAnalysisVersion});
+        while (q.step())
+            stale.push_back(q.integer(0));
+        if (!q.ok())
+            return fail_sqlite(q.code());
+    }
+    if (stale.empty())
+        return true;
+    if (!exec("BEGIN IMMEDIATE"))
+        return false;
+    Statement q(db_, "SELECT bytes FROM records WHERE session = ?");
+    for (int64_t id : stale) {
+        q.reset();
+        q.bind(1, id);
+        if (!q.step())
+            return q.ok() ? fail("a session without records") : fail_sqlite(q.code()), rollback_and_fail();
+        const std::vector<uint8_t> bytes = q.blob(0);
+        if (!store_results(id, bytes.data(), bytes.size() / kSbpRecordSize))
+            return rollback_and_fail();
+    }
+    return exec("COMMIT") || rollback_and_fail();
+}
+
+bool Logbook::store_results(int64_t id, const uint8_t* bytes, size_t count)
+{
+    const std::vector<SbpRecord> records = decode_records(bytes, count);
+    const SpeedAnalysis a = speed_analysis(records.data(), records.size());
+    Statement clear_results(db_, "DELETE FROM results WHERE session = ?");
+    Statement clear_left_out(db_, "DELETE FROM left_out WHERE session = ?");
+    if (!clear_results.bind(1, id).run() || !clear_left_out.bind(1, id).run())
+        return fail_sqlite(clear_results.ok() ? clear_left_out.code() : clear_results.code());
+    Statement result(db_, "INSERT INTO results(session, name, speed, start_ms, distance, duration, first_record)"
+                          " VALUES(?, ?, ?, ?, ?, ?, ?)");
+    for (const NamedResult& r : named_results(a.results)) {
+        if (!r.run)
+            continue;
+        result.reset();
+        result.bind(1, id).bind(2, std::string(r.name)).bind(3, r.speed).bind(4, a.track.clock_ms(r.run->start));
+        result.bind(5, r.run->distance).bind(6, r.run->end - r.run->start);
+        result.bind(7, static_cast<int64_t>(a.track.points[r.run->first].record));
+        if (!result.run())
+            return fail_sqlite(result.code());
+    }
+    Statement left_out(db_, "INSERT INTO left_out(session, reason, count) VALUES(?, ?, ?)");
+    for (const auto& [reason, n] : left_out_counts(a.track.left_out)) {
+        if (n == 0)
+            continue;
+        left_out.reset();
+        if (!left_out.bind(1, id).bind(2, std::string(reason)).bind(3, static_cast<int64_t>(n)).run())
+            return fail_sqlite(left_out.code());
+    }
+    Statement session(db_, "UPDATE sessions SET analysis = ?, distance = ?, duration = ?, record_count = ? WHERE id = ?");
+    session.bind(1, int64_t{kAnalysisVersion}).bind(2, a.results.distance).bind(3, a.results.duration);
+    session.bind(4, static_cast<int64_t>(count)).bind(5, id);
+    return session.run() || fail_sqlite(session.code());
+}
+
+bool Logbook::add(const LogSource& source, std::vector<AddedSession>& added)
+{
+    added.clear();
+    const auto [user, serial] = header_user_and_serial(source.header);
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    if (!exec("BEGIN IMMEDIATE"))
+        return false;
+    Statement find(db_, "SELECT s.id, r.bytes FROM sessions s JOIN records r ON r.session = s.id"
+                        " WHERE s.serial = ? AND s.start_ms = ?");
+    Statement insert(db_, "INSERT INTO sessions(serial, user_name, start_ms, record_count, source, added)"
+                          " VALUES(?, ?, ?, ?, ?, ?)");
+    Statement insert_records(db_, "INSERT INTO records(session, header, bytes) VALUES(?, ?, ?)");
+    Statement replace(db_, "UPDATE sessions SET user_name = ?, source = ?, added = ? WHERE id = ?");
+    Statement replace_records(db_, "UPDATE records SET header = ?, bytes = ? WHERE session = ?");
+    for (const RecordSpan& span : cut_at_gaps(source.records, source.count, kSessionGapSeconds)) {
+        const uint8_t* bytes = source.records + span.first * kSbpRecordSize;
+        const size_t n = span.count * kSbpRecordSize;
+        AddedSession a{span, first_valid_time(bytes, span.count), AddOutcome::TooShort, 0};
+        const std::vector<SbpRecord> records = decode_records(bytes, span.count);
+        const SpeedAnalysis analysis = speed_analysis(records.data(), records.size());
+        if (analysis.track.empty() || analysis.results.duration < kShortestSession || !a.start_ms) {
+            added.push_back(a);
+            continue;
+        }
+        find.reset();
+        find.bind(1, int64_t{serial}).bind(2, *a.start_ms);
+        if (find.step()) {
+            a.id = find.integer(0);
+            a.outcome = is_prefix(find.blob(1), bytes, n) ? AddOutcome::Updated : AddOutcome::AlreadyKept;
+            if (a.outcome == AddOutcome::Updated) {
+                replace.reset();
+                replace_records.reset();
+                if (!replace.bind(1, user).bind(2, source.name).bind(3, now).bind(4, a.id).run())
+                    return fail_sqlite(replace.code()), rollback_and_fail();
+                replace_records.bind_blob(1, source.header, kSbpHeaderSize).bind_blob(2, bytes, n).bind(3, a.id);
+                if (!replace_records.run() || !store_results(a.id, bytes, span.count))
+                    return (replace_records.ok() ? false : fail_sqlite(replace_records.code())), rollback_and_fail();
+            }
+        } else if (!find.ok()) {
+            return fail_sqlite(find.code()), rollback_and_fail();
+        } else {
+            insert.reset();
+            insert_records.reset();
+            insert.bind(1, int64_t{serial}).bind(2, user).bind(3, *a.start_ms).bind(4, static_cast<int64_t>(span.count));
+            if (!insert.bind(5, source.name).bind(6, now).run())
+                return fail_sqlite(insert.code()), rollback_and_fail();
+            a.id = sqlite3_last_insert_rowid(db_);
+            a.outcome = AddOutcome::Added;
+            insert_records.bind(1, a.id).bind_blob(2, source.header, kSbpHeaderSize).bind_blob(3, bytes, n);
+            if (!insert_records.run() || !store_results(a.id, bytes, span.count))
+                return (insert_records.ok() ? false : fail_sqlite(insert_records.code())), rollback_and_fail();
+        }
+        added.push_back(a);
+    }
+    return exec("COMMIT") || rollback_and_fail();
+}
+
+bool Logbook::sessions(std::vector<KeptSession>& out)
+{
+    out.clear();
+    // One read transaction: the three walks see the same logbook.
+    if (!exec("BEGIN"))
+        return false;
+    std::unordered_map<int64_t, size_t> index;
+    Statement s(db_, "SELECT id, serial, user_name, start_ms, record_count, distance, duration, source, added"
+                     " FROM sessions ORDER BY start_ms DESC, id DESC");
+    while (s.step()) {
+        KeptSession k;
+        k.id = s.integer(0);
+        k.serial_number = static_cast<int32_t>(s.integer(1));
+        k.user_name = s.text(2);
+        k.start_ms = s.integer(3);
+        k.records = static_cast<size_t>(s.integer(4));
+        k.distance = s.real(5);
+        k.duration = s.real(6);
+        k.source = s.text(7);
+        k.added = s.integer(8);
+        index[k.id] = out.size();
+        out.push_back(std::move(k));
+    }
+    if (!s.ok())
+        return fail_sqlite(s.code()), rollback_and_fail();
+    Statement r(db_, "SELECT session, name, speed, start_ms, distance, duration FROM results");
+    while (r.step()) {
+        const auto it = index.find(r.integer(0));
+        if (it != index.end())
+            out[it->second].results.push_back({r.text(1), r.real(2), r.integer(3), r.real(4), r.real(5)});
+    }
+    if (!r.ok())
+        return fail_sqlite(r.code()), rollback_and_fail();
+    Statement l(db_, "SELECT session, reason, count FROM left_out");
+    while (l.step()) {
+        const auto it = index.find(l.integer(0));
+        if (it != index.end())
+            out[it->second].left_out.emplace_back(l.text(1), static_cast<size_t>(l.integer(2)));
+    }
+    if (!l.ok())
+        return fail_sqlite(l.code()), rollback_and_fail();
+    return exec("COMMIT") || rollback_and_fail();
+}
+
+bool Logbook::session_records(int64_t id, std::vector<uint8_t>& header, std::vector<uint8_t>& records, bool& found)
+{
+    Statement q(db_, "SELECT header, bytes FROM records WHERE session = ?");
+    q.bind(1, id);
+    found = q.step();
+    if (!found)
+        return q.ok() || fail_sqlite(q.code());
+    header = q.blob(0);
+    records = q.blob(1);
+    return true;
+}
+
+bool Logbook::remove(const std::vector<int64_t>& ids, std::optional<int64_t>& missing)
+{
+    missing.reset();
+    if (!exec("BEGIN IMMEDIATE"))
+        return false;
+    Statement find(db_, "SELECT 1 FROM sessions WHERE id = ?");
+    for (int64_t id : ids) {
+        find.reset();
+        if (!find.bind(1, id).step()) {
+            if (!find.ok())
+                return fail_sqlite(find.code()), rollback_and_fail();
+            missing = id;
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            return true;
+        }
+    }
+    for (const char* sql : {"DELETE FROM results WHERE session = ?", "DELETE FROM left_out WHERE session = ?",
+                            "DELETE FROM records WHERE session = ?", "DELETE FROM sessions WHERE id = ?"}) {
+        Statement del(db_, sql);
+        for (int64_t id : ids) {
+            del.reset();
+            if (!del.bind(1, id).run())
+                return fail_sqlite(del.code()), rollback_and_fail();
+        }
+    }
+    return exec("COMMIT") || rollback_and_fail();
+}
+
+}  // namespace zr45

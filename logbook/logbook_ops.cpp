@@ -1,0 +1,260 @@
+#include "logbook/logbook_ops.h"
+
+#include "core/session.h"
+#include "log/output_file.h"
+#include "log/results.h"
+#include "model/browser.h"
+#include "model/text.h"
+
+#include <cstdlib>
+
+namespace zr45 {
+
+namespace {
+
+std::string env(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+bool open_logbook(Session& s, Logbook& book, const std::string& path)
+{
+    if (book.open(path))
+        return true;
+    s.log_line(book.error());
+    return false;
+}
+
+// Adds one file; false when it cannot be read or the logbook fails (said in the log).
+bool add_file(Session& s, Logbook& book, const std::string& file, std::vector<AddedSession>& added)
+{
+    const LogFileData data = read_log_file(file);
+    if (!data.message.empty())
+        s.log_line(data.message);
+    if (data.status != 0)
+        return false;
+    const RecordArea area = record_area(data.bytes.data(), data.bytes.size());
+    const bool has_header = area.data != data.bytes.data();
+    if (book.add({file, has_header ? data.bytes.data() : nullptr, area.data, area.count}, added))
+        return true;
+    s.log_line(book.error());
+    return false;
+}
+
+// A kept session's records; false when it cannot be read or is not kept (said in the log).
+bool read_session(Session& s, const std::string& logbook, int64_t id, std::vector<uint8_t>& header,
+                  std::vector<uint8_t>& records)
+{
+    Logbook book;
+    if (!open_logbook(s, book, logbook))
+        return false;
+    bool found = false;
+    if (!book.session_records(id, header, records, found)) {
+        s.log_line(book.error());
+        return false;
+    }
+    if (!found)
+        s.log_line(format("Logbook %s: no session %lld", logbook.c_str(), static_cast<long long>(id)));
+    return found;
+}
+
+std::string start_text(const AddedSession& a)
+{
+    return a.start_ms ? date_time_text(*a.start_ms) : std::string("without a valid date-time");
+}
+
+std::string speed_cell(const KeptResult* r, SpeedUnit unit)
+{
+    return r ? format("%.2f", speed_in(unit, r->speed)) : std::string();
+}
+
+void print_table(Session& s, std::vector<std::vector<std::string>> table, const std::vector<bool>& right, bool csv)
+{
+    if (csv) {
+        for (const auto& row : table)
+            s.log_line(csv_line(row));
+        return;
+    }
+    for (const std::string& line : aligned_lines(table, right))
+        s.log_line(line);
+}
+
+}  // namespace
+
+std::string default_logbook_path()
+{
+    if (std::string p = env("ZR45_LOGBOOK"); !p.empty())
+        return p;
+    if (std::string data = env("XDG_DATA_HOME"); !data.empty())
+        return data + "/zr45/logbook.sqlite";
+    return env("HOME") + "/.local/share/zr45/logbook.sqlite";
+}
+
+int add_to_logbook(Session& s, const std::string& logbook, const std::vector<std::string>& files)
+{
+    Logbook book;
+    if (!open_logbook(s, book, logbook))
+        return 1;
+    int status = 0;
+    for (const std::string& file : files) {
+        std::vector<AddedSession> added;
+        if (!add_file(s, book, file, added)) {
+            status = 1;
+            continue;
+        }
+        for (const AddedSession& a : added)
+            s.log_line(format("%s: session %s, %zu records: %s", file.c_str(), start_text(a).c_str(), a.span.count,
+                              add_outcome_text(a.outcome)));
+    }
+    return status;
+}
+
+int add_to_logbook_quietly(Session& s, const std::string& logbook, const std::string& file)
+{
+    Logbook book;
+    std::vector<AddedSession> added;
+    if (!open_logbook(s, book, logbook) || !add_file(s, book, file, added))
+        return 1;
+    size_t counts[4] = {};
+    for (const AddedSession& a : added)
+        ++counts[static_cast<size_t>(a.outcome)];
+    std::string line = format("Logbook: %zu session%s added, %zu already kept", counts[0], counts[0] == 1 ? "" : "s",
+                              counts[1]);
+    if (counts[2])
+        line += format(", %zu updated", counts[2]);
+    if (counts[3])
+        line += format(", %zu too short", counts[3]);
+    s.log_line(line);
+    return 0;
+}
+
+bool read_logbook(Session& s, const std::string& logbook, LogbookView& view)
+{
+    Logbook book;
+    if (!open_logbook(s, book, logbook))
+        return false;
+    if (!book.sessions(view.sessions)) {
+        s.log_line(book.error());
+        return false;
+    }
+    view.bests = personal_bests(view.sessions);
+    return true;
+}
+
+std::vector<std::string> logbook_headings(SpeedUnit unit)
+{
+    std::vector<std::string> h{"Duration", format("Distance (%s)", distance_unit_text(unit)), "Records"};
+    for (const NamedResult& r : named_results(SpeedResults{}))
+        h.push_back(r.name);
+    return h;
+}
+
+std::vector<std::string> logbook_cells(const KeptSession& k, SpeedUnit unit)
+{
+    std::vector<std::string> c{duration_text(k.duration), format("%.2f", distance_in(unit, k.distance)),
+                               std::to_string(k.records)};
+    for (const NamedResult& r : named_results(SpeedResults{}))
+        c.push_back(speed_cell(k.result(r.name), unit));
+    return c;
+}
+
+int print_logbook(Session& s, const std::string& logbook, SpeedUnit unit, bool csv)
+{
+    LogbookView view;
+    if (!read_logbook(s, logbook, view))
+        return 1;
+    std::vector<std::string> head{"ID", "Start"};
+    const std::vector<std::string> rest = logbook_headings(unit);
+    head.insert(head.end(), rest.begin(), rest.end());
+    std::vector<std::vector<std::string>> table{head};
+    for (const KeptSession& k : view.sessions) {
+        std::vector<std::string> row{std::to_string(k.id), date_time_text(k.start_ms)};
+        const std::vector<std::string> cells = logbook_cells(k, unit);
+        row.insert(row.end(), cells.begin(), cells.end());
+        table.push_back(row);
+    }
+    std::vector<bool> right(head.size(), true);
+    right[1] = false;
+    if (!csv)
+        s.log_line(format("Speeds in %s", speed_unit_text(unit)));
+    print_table(s, table, right, csv);
+    return 0;
+}
+
+int print_logbook_bests(Session& s, const std::string& logbook, SpeedUnit unit, bool csv)
+{
+    LogbookView view;
+    if (!read_logbook(s, logbook, view))
+        return 1;
+    std::vector<std::vector<std::string>> table{{"Result", "Value", "Unit", "ID", "Start"}};
+    for (const PersonalBest& b : view.bests) {
+        if (b.session)
+            table.push_back({b.name, format("%.2f", speed_in(unit, b.speed)), speed_unit_text(unit),
+                             std::to_string(b.session->id), date_time_text(b.session->start_ms)});
+        else
+            table.push_back({b.name, "", speed_unit_text(unit), "", ""});
+    }
+    print_table(s, table, {false, true, false, true, false}, csv);
+    return 0;
+}
+
+int export_logbook_session(Session& s, const std::string& logbook, int64_t id, const std::string& file)
+{
+    std::vector<uint8_t> header;
+    std::vector<uint8_t> records;
+    if (!read_session(s, logbook, id, header, records))
+        return 1;
+    if (header.size() != kSbpHeaderSize) {
+        // A file without a header gets one that names nobody: serial number 0.
+        DeviceIdentity nobody;
+        nobody.user_name.clear();
+        const SbpHeader built = build_sbp_header(nobody, DeviceSettings{});
+        header.assign(built.bytes.begin(), built.bytes.end());
+    }
+    OutputFile out(file, s.log);
+    out.write(header.data(), header.size());
+    out.write(records.data(), records.size());
+    if (!out.close())
+        return 1;
+    s.log_line(format("Session %lld written to %s (%zu records)", static_cast<long long>(id), file.c_str(),
+                      records.size() / kSbpRecordSize));
+    return 0;
+}
+
+int remove_logbook_sessions(Session& s, const std::string& logbook, const std::vector<int64_t>& ids)
+{
+    Logbook book;
+    if (!open_logbook(s, book, logbook))
+        return 1;
+    std::optional<int64_t> missing;
+    if (!book.remove(ids, missing)) {
+        s.log_line(book.error());
+        return 1;
+    }
+    if (missing) {
+        s.log_line(format("Logbook %s: no session %lld; nothing removed", logbook.c_str(),
+                          static_cast<long long>(*missing)));
+        return 1;
+    }
+    for (int64_t id : ids)
+        s.log_line(format("Session %lld removed", static_cast<long long>(id)));
+    return 0;
+}
+
+int open_logbook_session(Session& s, const std::string& logbook, int64_t id)
+{
+    std::vector<uint8_t> header;
+    std::vector<uint8_t> records;
+    if (!read_session(s, logbook, id, header, records))
+        return 1;
+    const size_t count = records.size() / kSbpRecordSize;
+    s.browser.reset(count);
+    s.browser.fill(records.data(), count);
+    s.browser.loaded_size = records.size();
+    analyse_browser_records(s);
+    s.log_line(format("Logbook session %lld opened: %zu records", static_cast<long long>(id), count));
+    return 0;
+}
+
+}  // namespace zr45
