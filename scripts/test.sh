@@ -11,6 +11,8 @@ bash scripts/setup.sh
 export QT_QPA_PLATFORM=offscreen
 # The tests' scratch folders, apart from those of any other run on the machine.
 TMPDIR=$(mktemp -d)
+# Some tests run a program as an unprivileged user on files in their folder.
+chmod 711 "$TMPDIR"
 export TMPDIR
 trap 'rm -rf "$TMPDIR"' EXIT
 
