@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 
+#include "app/port_list.h"
 #include "connection/connection.h"
 #include "core/process.h"
 
@@ -140,6 +141,7 @@ void CliFrontEnd::clear_progress()
 CliSession::CliSession(Answer answer) : front(answer)
 {
     set_front_end(&front);
+    serial_ports = [] { return port_list_items(); };
     log.on_append = [](const std::string& line) {
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fputc('\n', stdout);
