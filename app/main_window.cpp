@@ -102,6 +102,7 @@ TForm1::TForm1(SettingsStore& store, PortDiscovery discovery, QWidget* parent)
     // The operations report here.
     front_end_ = std::make_unique<QtFrontEnd>(this, log_->gauge());
     session_.set_front_end(front_end_.get());
+    session_.serial_ports = [this] { return port_list_items(discovery_.source); };
     MessageLog& log = session_.log;
     for (const std::string& line : log.lines())
         memo_->appendPlainText(qs(line));

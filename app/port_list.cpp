@@ -108,6 +108,14 @@ PortListUpdate update_port_list(const std::vector<std::string>& raw_names,
     return u;
 }
 
+std::optional<std::vector<std::string>> port_list_items(const PortSource& source)
+{
+    const auto raw = source ? source() : system_serial_ports();
+    if (!raw)
+        return std::nullopt;
+    return update_port_list(*raw, {}, true).items;
+}
+
 void rescan_ports(Session& s, PortDiscovery& d)
 {
     const auto raw = d.source ? d.source() : system_serial_ports();

@@ -45,6 +45,10 @@ struct PortDiscovery {
     DriveRoots drive_roots;
 };
 
+// The items of a freshly filled port box: the ports of the source (empty:
+// the platform's table), sorted; nothing when the table cannot be read.
+std::optional<std::vector<std::string>> port_list_items(const PortSource& source = {});
+
 class Session;
 
 // Rebuilds the items of the port box, keeping its text; announces new ports.

@@ -2,20 +2,28 @@
 #include "cli/cli.h"
 
 #include "connection/connection.h"
+#include "connection/identity.h"
 #include "connection/settings.h"
+#include "core/session.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 namespace zr45::cli {
 
 namespace {
 
-std::string trimmed_upper(const std::string& s)
+std::string trimmed(const std::string& s)
 {
     const auto b = s.find_first_not_of(' ');
     const auto e = s.find_last_not_of(' ');
-    std::string t = b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+}
+
+std::string trimmed_upper(const std::string& s)
+{
+    std::string t = trimmed(s);
     for (char& c : t)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return t;
@@ -69,6 +77,46 @@ BoxChoice parse_choice(const std::string& arg)
     return c;
 }
 
+void print_line(const std::string& line)
+{
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+// The device's settings as settings-update takes them back: the boxes its
+// firmware has, each with the item the device holds (a value outside the
+// box's list has no item to name and is left out).
+int show_settings(Session& s)
+{
+    if (!s.device.settings_read && read_settings(s) != 0)
+        return 1;
+    const DeviceSettings& settings = s.device.settings;
+    for (const OptionBox& box : option_boxes()) {
+        if (box.extended && !settings.extended)
+            continue;
+        const int i = box.to_index(settings);
+        if (i >= 0 && i < static_cast<int>(box.items.size()))
+            print_line(label_word(box.label) + "=" + trimmed(box.items[static_cast<size_t>(i)]));
+    }
+    return 0;
+}
+
+int show_identity(Session& s)
+{
+    if (!s.device.connected) {
+        s.ui().message_box("Com port not open Error!");
+        return 1;
+    }
+    const DeviceIdentity& id = s.device.identity;
+    print_line("FIRMWARE=" + id.firmware_version);
+    print_line("GPS_VERSION=" + s.form.Edit_log_data_gps_ver);
+    print_line("SERIAL_NUMBER=" + std::to_string(id.serial_number));
+    print_line("USER_NAME=" + id.user_name);
+    print_line("LOG_POINTS=" + std::to_string(s.device.status.log_points));
+    print_line("MAX_POINTS=" + std::to_string(max_points(s.device.status)));
+    return 0;
+}
+
 std::function<std::string(const std::vector<std::string>&)> none(const std::string& name)
 {
     return [name](const std::vector<std::string>& args) { return no_arguments(name, args); };
@@ -102,6 +150,16 @@ const Registrar settings_update_action(
 
 const Registrar factory_reset_action({"factory-reset", "", "restore the device's factory settings", 22, true,
                                       none("factory-reset"), [](CliSession& s, const auto&) { return factory_reset(s); }});
+
+const Registrar show_settings_action(
+    {"show-settings", "", "print the device's settings, one LABEL=ITEM line each, as settings-update takes them", 24,
+     true, none("show-settings"), [](CliSession& s, const auto&) { return show_settings(s); }});
+
+const Registrar show_identity_action(
+    {"show-identity", "",
+     "print the device's firmware, GPS version, serial number, user name, log points and maximum points, one "
+     "NAME=VALUE line each",
+     25, true, none("show-identity"), [](CliSession& s, const auto&) { return show_identity(s); }});
 
 }  // namespace
 

@@ -4,7 +4,6 @@
 
 #include "app/drive_detect.h"
 #include "app/port_list.h"
-#include "app/udev_ports.h"
 
 #include <cstdio>
 
@@ -14,12 +13,12 @@ namespace {
 
 int print_ports(Session& s)
 {
-    const auto raw = system_serial_ports();
-    if (!raw) {
+    const auto ports = port_list_items();
+    if (!ports) {
         s.ui().message_box("The system's serial port list cannot be read.");
         return 1;
     }
-    for (const std::string& port : update_port_list(*raw, {}, true).items)
+    for (const std::string& port : *ports)
         std::printf("%s\n", port.c_str());
     std::fflush(stdout);
     return 0;

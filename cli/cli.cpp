@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 
+#include "app/port_list.h"
 #include "connection/connection.h"
 #include "core/process.h"
 #include "logbook/logbook_ops.h"
@@ -25,20 +26,15 @@ std::string usage()
     std::string u =
         "usage: zr45 [GLOBAL OPTIONS] ACTION [ARGS] [ACTION [ARGS] ...]\n"
         "\n"
-        "Global options:\n"
-        "  -p, --port PORT   the serial port (a device path such as /dev/ttyACM0)\n"
-        "  -y, --yes         answer Yes to every question\n"
-        "  -n, --no          answer No to every question (the answer when standard input is not a terminal)\n"
-        "  -C, --dir DIR     take relative file names and write output files there\n"
-        "      --logbook PATH  the logbook file (default $ZR45_LOGBOOK, else\n"
-        "                    $XDG_DATA_HOME/zr45/logbook.sqlite, else ~/.local/share/zr45/logbook.sqlite)\n"
-        "  -h, --help        this text\n"
-        "      --version     the program's version\n"
-        "\n"
-        "Actions:\n";
-    std::vector<Action> sorted = registry();
-    std::sort(sorted.begin(), sorted.end(), [](const Action& a, const Action& b) { return a.order < b.order; });
-    for (const Action& a : sorted) {
+        "Global options:\n";
+    for (const GlobalOption& o : global_options()) {
+        std::string head = "  " + (o.short_name.empty() ? "    " : o.short_name + ", ") + o.long_name +
+                           (o.value.empty() ? "" : " " + o.value);
+        head.resize(std::max<size_t>(head.size() + 1, 20), ' ');
+        u += head + o.description + "\n";
+    }
+    u += "\nActions:\n";
+    for (const Action& a : actions_in_order()) {
         std::string head = "  " + a.name + (a.arguments.empty() ? "" : " " + a.arguments);
         if (head.size() < 34)
             head.resize(34, ' ');
@@ -70,6 +66,29 @@ Invocation usage_error(const std::string& text)
 Registrar::Registrar(Action action) { registry().push_back(std::move(action)); }
 
 const std::vector<Action>& actions() { return registry(); }
+
+std::vector<Action> actions_in_order()
+{
+    std::vector<Action> sorted = registry();
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Action& a, const Action& b) { return a.order < b.order; });
+    return sorted;
+}
+
+const std::vector<GlobalOption>& global_options()
+{
+    static const std::vector<GlobalOption> all = {
+        {"-p", "--port", "PORT", "the serial port (a device path such as /dev/ttyACM0)"},
+        {"-y", "--yes", "", "answer Yes to every question"},
+        {"-n", "--no", "", "answer No to every question (the answer when standard input is not a terminal)"},
+        {"-C", "--dir", "DIR", "take relative file names and write output files there"},
+        {"", "--logbook", "PATH",
+         "the logbook file (default $ZR45_LOGBOOK, else $XDG_DATA_HOME/zr45/logbook.sqlite, else "
+         "~/.local/share/zr45/logbook.sqlite)"},
+        {"-h", "--help", "", "this text"},
+        {"", "--version", "", "the program's version"},
+    };
+    return all;
+}
 
 CliFrontEnd::CliFrontEnd(Answer answer) : answer_(answer), tty_(::isatty(STDERR_FILENO) != 0) {}
 
@@ -143,6 +162,7 @@ void CliFrontEnd::clear_progress()
 CliSession::CliSession(Answer answer) : front(answer)
 {
     set_front_end(&front);
+    serial_ports = [] { return port_list_items(); };
     log.on_append = [](const std::string& line) {
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fputc('\n', stdout);
@@ -170,6 +190,12 @@ Invocation parse_command_line(const std::vector<std::string>& words, Answer defa
         if (w == "--version") {
             inv.status = 0;
             inv.output_text = std::string("zr45 ") + kVersionText + "\n";
+            return inv;
+        }
+        // For the package's build: its manual page and completion.
+        if (w == "--man" || w == "--completion") {
+            inv.status = 0;
+            inv.output_text = w == "--man" ? manual_page() : bash_completion();
             return inv;
         }
         if (w == "-y" || w == "--yes") {

@@ -62,6 +62,22 @@ struct Registrar {
 };
 
 const std::vector<Action>& actions();
+// The actions in the order of the usage text.
+std::vector<Action> actions_in_order();
+
+// A global option, for the usage text and the manual page.
+struct GlobalOption {
+    std::string short_name;  // "-p", or empty
+    std::string long_name;   // "--port"
+    std::string value;       // "PORT", or empty
+    std::string description;
+};
+const std::vector<GlobalOption>& global_options();
+
+// The manual page (roff, section 1) and the bash completion, made from the
+// action table and the global options so that every action is in both.
+std::string manual_page();
+std::string bash_completion();
 
 // What the words after the program's name ask for, found without doing any of
 // it: the global options and the actions to run with their arguments, or the

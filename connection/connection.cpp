@@ -1,6 +1,7 @@
 #include "connection/connection.h"
 
 #include "connection/identity.h"
+#include "connection/port_advice.h"
 #include "connection/settings.h"
 #include "core/session.h"
 #include "link/frame.h"
@@ -140,6 +141,9 @@ int connect_or_disconnect(Session& s)
         const std::string port = port_device_name(f.ComboBox_COM);
         if (port.empty() || !channel_open(ch, port, mode, kChannelBufferSize, kChannelBufferSize)) {
             open_failure(s);
+            const auto ports = s.serial_ports ? s.serial_ports() : std::nullopt;
+            if (const std::string advice = port_open_advice(port, ch.open_error, ports); !advice.empty())
+                s.log_line(advice);
             return 1;
         }
         // Whatever runs when the device is pulled out, this is the line that
@@ -157,6 +161,7 @@ int connect_or_disconnect(Session& s)
             channel_close(ch);
             d.connected = false;
             open_failure(s);
+            s.log_line(no_answer_advice(port));
             return 1;
         }
         sleep_plain(ch, 1500);

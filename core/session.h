@@ -20,7 +20,9 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace zr45 {
 
@@ -65,6 +67,10 @@ public:
     std::string map_service_host = kDefaultMapServiceHost;
     // Where the local date and time of file names come from; empty: the PC's clock.
     std::function<std::tm()> local_time;
+    // The serial ports there are, as the port list shows them (nothing when
+    // they cannot be listed); empty: not known. A port that does not open is
+    // answered with them.
+    std::function<std::optional<std::vector<std::string>>()> serial_ports;
 
     // Boxes, questions, the busy cursor and the progress bar go here.
     FrontEnd& ui() const { return *front_end_; }

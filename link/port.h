@@ -38,7 +38,8 @@ public:
 };
 
 // Opens a port by name at the given bit rate (8N1); nullptr when it cannot be
-// opened (absent, or held by another process).
+// opened (absent, not the user's to open, or held by another process), with
+// errno saying why (an opener that cannot tell leaves it alone).
 using PortOpener = std::function<std::unique_ptr<Port>(const std::string& name, long baud)>;
 
 // The platform's serial port (on Linux a tty device path).

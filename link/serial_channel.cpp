@@ -1,6 +1,7 @@
 #include "link/serial_channel.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 
 namespace zr45 {
@@ -20,7 +21,9 @@ bool channel_open(SerialChannel& ch, const std::string& port_name, const std::st
     ch.ring_read = ch.ring_write = 0;
     ch.read_chunk = 16;
     ch.hung_up = false;
+    errno = 0;
     ch.handle = ch.opener ? ch.opener(port_name, mode_text_baud(mode_text)) : nullptr;
+    ch.open_error = ch.handle ? 0 : errno;
     return ch.handle != nullptr;
 }
 

@@ -25,6 +25,9 @@ struct SerialChannel {
     std::vector<uint8_t> read_area;
     uint32_t read_area_size = 0;
     std::unique_ptr<Port> handle;  // null while closed
+    // Why the last open failed (an errno value; 0 when it opened or the
+    // opener could not tell).
+    int open_error = 0;
     uint16_t read_chunk = 16;
 
     // The receive record: A0 A2, L as received, then the payload from byte 4.

@@ -137,7 +137,10 @@ std::unique_ptr<Port> open_serial_port(const std::string& name, long baud)
     if (fd < 0)
         return nullptr;
     if (!::isatty(fd) || ::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ioctl(fd, TIOCEXCL) != 0) {
+        // The caller tells the user why: the close must not replace the cause.
+        const int cause = errno;
         ::close(fd);
+        errno = cause;
         return nullptr;
     }
     termios saved{};

@@ -8,7 +8,8 @@ packages=(g++ cmake ninja-build pkg-config qt6-base-dev libudev-dev libjpeg-dev
           libgtest-dev libgmock-dev libbenchmark-dev gpsbabel xvfb xauth
           libsqlite3-dev   # the logbook
           fonts-wqy-microhei   # the Chinese captions of the self-test's presets
-          clang-14 libclang-rt-14-dev llvm-14)  # the sanitizer build (scripts/test.sh)
+          clang-14 libclang-rt-14-dev llvm-14   # the sanitizer build (scripts/test.sh)
+          dpkg-dev file lintian man-db desktop-file-utils)  # the Debian package and its tests
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

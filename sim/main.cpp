@@ -21,6 +21,7 @@ int main(int argc, char** argv)
             return 0;
         }
     zr45::sim::DeviceModel model;
+    zr45::sim::answer_like_current_firmware(model);
     if (const std::string err = zr45::sim::apply_options(args, model); !err.empty()) {
         std::fprintf(stderr, "%s\n%s", err.c_str(), zr45::sim::usage_text().c_str());
         return 2;

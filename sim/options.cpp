@@ -153,7 +153,11 @@ std::string usage_text()
 {
     return "usage: zr45sim [OPTIONS]\n"
            "Serves a simulated ZR45 on a pseudo-terminal; prints the port path first.\n"
-           "  --firmware TEXT      firmware version text (a capital G: extended settings)\n"
+           "  --firmware TEXT      firmware version text (a capital G: extended settings);\n"
+           "                       the default, " + std::string(kCurrentFirmware) + ", answers like current firmware\n"
+           "                       (the seven extended settings, a 10 s speed average);\n"
+           "                       --firmware V1.2 answers like older firmware (four\n"
+           "                       settings bytes)\n"
            "  --gps-version TEXT   the GPS module's version text\n"
            "  --gps-nil N          the first N version answers report NIL\n"
            "  --user NAME          user name\n"
@@ -211,6 +215,8 @@ std::string apply_options(const std::vector<std::string>& args, DeviceModel& m)
     std::string dump_path;
     std::string trace_path;
     bool trace_times = false;
+    bool extended_asked = false;
+    bool firmware_given = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& out) {
@@ -224,7 +230,7 @@ std::string apply_options(const std::vector<std::string>& args, DeviceModel& m)
         long n2 = 0;
         int key = 0;
         if (a == "--extended") {
-            m.state.extended_settings = true;
+            extended_asked = true;
         } else if (a == "--unterminated") {
             m.state.texts_unterminated = true;
         } else if (a == "--silent") {
@@ -233,8 +239,7 @@ std::string apply_options(const std::vector<std::string>& args, DeviceModel& m)
             m.faults.noise = true;
         } else if (a == "--firmware" && value(v)) {
             m.state.firmware = v;
-            if (v.find('G') != std::string::npos)
-                m.state.extended_settings = true;
+            firmware_given = true;
         } else if (a == "--gps-version" && value(v)) {
             m.state.gps_version = v;
         } else if (a == "--user" && value(v)) {
@@ -322,6 +327,11 @@ std::string apply_options(const std::vector<std::string>& args, DeviceModel& m)
             return "zr45sim: bad option: " + a;
         }
     }
+    // Whatever the order of the options: --extended always, else the firmware text decides.
+    if (extended_asked)
+        m.state.extended_settings = true;
+    else if (firmware_given)
+        m.state.extended_settings = m.state.firmware.find('G') != std::string::npos;
     if (!trace_path.empty()) {
         auto file = std::shared_ptr<std::FILE>(std::fopen(trace_path.c_str(), "w"), [](std::FILE* f) {
             if (f)
@@ -356,6 +366,12 @@ std::string apply_options(const std::vector<std::string>& args, DeviceModel& m)
     }
     // The track area as the device starts with it; again when it ends.
     return finish_options(m);
+}
+
+void answer_like_current_firmware(DeviceModel& m)
+{
+    m.state.firmware = kCurrentFirmware;
+    m.state.extended_settings = true;
 }
 
 std::string finish_options(DeviceModel& m)

@@ -7,6 +7,12 @@
 
 namespace zr45::sim {
 
+// zr45sim's device before its options: current firmware, whose settings
+// answer has the seven extended bytes (the model's own default is older
+// firmware, which the unit tests keep).
+constexpr const char* kCurrentFirmware = "V2.0G";
+void answer_like_current_firmware(DeviceModel& model);
+
 // Applies the options to the model; returns an error text, empty when all
 // options were understood.
 std::string apply_options(const std::vector<std::string>& args, DeviceModel& model);

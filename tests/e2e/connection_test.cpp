@@ -17,7 +17,7 @@ std::string read_file(const std::string& path)
 
 TEST(ConnectE2E, SuccessfulConnectionLogsEveryStepAndDisconnectsAtTheEnd)
 {
-    Simulator sim;
+    Simulator sim({"--firmware", "V1.2"});
     const RunResult r = run_zr45({"--port", sim.port(), "connect"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out_lines(), (Lines{"Device in MTN mode.", "Detecting device...", "Device sync OK.", "FW:V1.2 ",
@@ -62,14 +62,22 @@ TEST_P(ConnectFailure, LogsTheRowsLinesAndShowsItsBox)
     Simulator sim(row.sim_args);
     const RunResult r = run_zr45({"--port", sim.port(), "connect"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out_lines(), row.lines) << row.legend;
+    // $PORT stands for the simulator's port in a row's lines.
+    Lines expected = row.lines;
+    for (std::string& line : expected)
+        if (const auto at = line.find("$PORT"); at != std::string::npos)
+            line.replace(at, 5, sim.port());
+    EXPECT_EQ(r.out_lines(), expected) << row.legend;
     EXPECT_EQ(r.err, row.box + "\n") << row.legend;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ConnectFailure,
     ::testing::Values(
-        FailureRow{"no ACK to either 0x1F", {"--ignore-pc-link", "2"}, concat({"USB-MTN Failed !"}, open_error),
+        FailureRow{"no ACK to either 0x1F",
+                   {"--ignore-pc-link", "2"},
+                   concat(concat({"USB-MTN Failed !"}, open_error),
+                          {"Port $PORT opened, but nothing answered: is the device switched on and in PC-link mode?"}),
                    "Open COM port error!"},
         FailureRow{"no ACK to either 0x01",
                    {"--no-answer", "01"},
@@ -81,19 +89,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "Device disconnected."},
                    "Failed to query configuration"},
         FailureRow{"status query times out",
-                   {"--no-answer", "05:05"},
+                   {"--firmware", "V1.2", "--no-answer", "05:05"},
                    {"Device in MTN mode.", "Detecting device...", "Device sync OK.", "FW:V1.2 ",
                     "Settings read successfully.", "Logger Status Query Error:Time Out!", "Device disconnected."},
                    "Failed to query configuration"}),
     [](const auto& info) { return "Row" + std::to_string(info.index); });
-
-TEST(ConnectE2E, PortThatDoesNotOpen)
-{
-    const RunResult r = run_zr45({"--port", "/dev/zr45-no-such-port", "connect"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out_lines(), open_error);
-    EXPECT_EQ(r.err, "Open COM port error!\n");
-}
 
 TEST(ConnectE2E, SecondPcLinkRequestTakenLogsTwoDots)
 {

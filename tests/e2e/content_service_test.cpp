@@ -106,7 +106,7 @@ TEST(TopSpeedsE2E, ReadTimeOutLeavesTheFileAndSkipsTheRest)
 
 TEST(TopSpeedsE2E, ClearAnsweredNoSendsNothingYesClears)
 {
-    Rig rig;
+    Rig rig({"--firmware", "V1.2"});
     const RunResult no = rig.zr45({"top10-clear"});
     EXPECT_EQ(no.status, 0);
     EXPECT_EQ(no.err, " Clear top 10 speeds? -> No\n");

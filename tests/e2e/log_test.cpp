@@ -44,7 +44,7 @@ protected:
 
 TEST_F(LogE2E, DownloadWithHeaderIsByteForByteTheDeviceLog)
 {
-    auto sim = start({});
+    auto sim = start({"--firmware", "V1.2"});
     const RunResult r = zr45(sim->port(), {"download-log", "a.sbp"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const std::string bytes = read_bytes(path("a.sbp"));

@@ -285,6 +285,10 @@ private slots:
         connect_to("/dev/zr45-no-such-port");
         QCOMPARE(boxes_->texts, Lines{"Open COM port error!"});
         QVERIFY(memo_has("Check if the proper com port is selected..."));
+        // Then why, with the ports of the port box's table.
+        QCOMPARE(memo_lines().back(),
+                 std::string("Port /dev/zr45-no-such-port does not exist; the serial ports are /dev/ttyACM1, "
+                             "/dev/ttyUSB0."));
         QCOMPARE(child<QPushButton>("BitBtn_connect")->text(), QString("Connect"));
         QCOMPARE(window_->focusWidget(), child<QPushButton>("BitBtn_connect"));
         QVERIFY(child<QComboBox>("ComboBox_COM")->isEnabled());

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Builds the Debian package in the build folder given, then checks what it
+# holds, its control fields, that its manual page and completion name every
+# action of zr45, and that lintian finds no error in it.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+# Nothing of the user's home is read or written.
+HOME=$(mktemp -d)
+XDG_DATA_HOME=$HOME/.local/share
+export HOME XDG_DATA_HOME
+trap 'rm -rf "$HOME"' EXIT
+cd "$build"
+rm -f zr45-utility_*.deb
+cpack -G DEB >cpack.log 2>&1 || { cat cpack.log; exit 1; }
+debs=(zr45-utility_*.deb)
+deb=${debs[0]}
+echo "package: $deb ($(stat -c %s "$deb") bytes)"
+fail=0
+problem() { echo "FAILED: $*"; fail=1; }
+
+contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
+for f in ./usr/bin/zr45 ./usr/bin/zr45util ./usr/bin/zr45sim \
+         ./usr/share/man/man1/zr45.1.gz ./usr/share/man/man1/zr45util.1.gz ./usr/share/man/man1/zr45sim.1.gz \
+         ./usr/share/bash-completion/completions/zr45 ./usr/share/applications/zr45util.desktop \
+         ./usr/share/icons/hicolor/scalable/apps/zr45util.svg \
+         ./usr/share/doc/zr45-utility/copyright ./usr/share/doc/zr45-utility/changelog.gz; do
+  grep -qxF "$f" <<<"$contents" || problem "$deb holds no $f"
+done
+
+dpkg-deb -I "$deb"
+depends=$(dpkg-deb -f "$deb" Depends)
+libraries=(libqt6core6 libqt6gui6 libqt6widgets6 libudev1)
+# The logbook brings SQLite: Depends holds it once zr45 links it.
+if readelf -d "$build/zr45" | grep -q 'libsqlite3'; then libraries+=(libsqlite3-0); fi
+for lib in "${libraries[@]}"; do
+  grep -qE "(^|[ ,])$lib([ ,(]|$)" <<<"$depends" || problem "Depends lacks $lib: $depends"
+done
+grep -q gpsbabel <<<"$(dpkg-deb -f "$deb" Recommends)" || problem "Recommends lacks gpsbabel"
+
+# Every action that zr45 --help lists is in the packaged manual page and completion.
+packaged() { dpkg-deb --fsys-tarfile "$deb" | tar -xO "$1"; }
+page=$(packaged ./usr/share/man/man1/zr45.1.gz | gunzip)
+completion=$(packaged ./usr/share/bash-completion/completions/zr45)
+actions=$("$build/zr45" --help | sed -n '/^Actions:/,$p' | awk '/^  [a-z]/ {print $1}')
+[[ -n $actions ]] || problem "zr45 --help lists no action"
+for a in $actions; do
+  grep -qF "\\fB${a//-/\\-}\\fR" <<<"$page" || problem "the manual page lacks $a"
+  grep -qE "^    local actions='(.* )?$a( .*)?'" <<<"$completion" || problem "the completion lacks $a"
+done
+bash -n <<<"$completion" || problem "the completion is no bash script"
+
+# Errors fail; the warnings kept are listed in the README's Install section.
+lintian --fail-on error "$deb" || problem "lintian found errors"
+exit $fail
