@@ -127,6 +127,7 @@ TForm1::TForm1(SettingsStore& store, PortDiscovery discovery, QWidget* parent)
     else if (host)
         session_.log_line(store_.location() + ": the stored MAP_HOST is not a web address, so it is not used");
 
+    discovery_.on_log_file_found = [this](const std::string& file) { keep_log_file(file); };
     // Start-up: device notices, the port list, the stored port, the baud position.
     start_device_monitor();
     rescan_ports(session_, discovery_);
@@ -167,10 +168,7 @@ void TForm1::start_device_monitor()
     connect(notifier_, &QSocketNotifier::activated, this, [this] {
         const DeviceMonitor::Notices n = monitor_->read_pending();
         if (n.count > 0)
-            handle_outside_operation([this, n] {
-                if (device_change(session_, discovery_, n.arrival_or_removal))
-                    keep_log_file(form_.OpenDialog1_file_name);
-            });
+            handle_outside_operation([this, n] { device_change(session_, discovery_, n.arrival_or_removal); });
     });
 }
 

@@ -154,10 +154,11 @@ void rescan_before_drop_down(Session& s, PortDiscovery& d)
     d.device_changed = false;
 }
 
-bool device_change(Session& s, PortDiscovery& d, bool arrival_or_removal)
+void device_change(Session& s, PortDiscovery& d, bool arrival_or_removal)
 {
     d.device_changed = true;
-    return arrival_or_removal && detect_log_drive(s, d.drive_roots) == 1;
+    if (arrival_or_removal && detect_log_drive(s, d.drive_roots) == 1 && d.on_log_file_found)
+        d.on_log_file_found(s.form.OpenDialog1_file_name);
 }
 
 }  // namespace zr45

@@ -43,6 +43,8 @@ struct PortDiscovery {
     bool first_fill = true;
     PortSource source;  // empty: the platform's table
     DriveRoots drive_roots;
+    // Given the device's log file when the drive detection finds it.
+    std::function<void(const std::string&)> on_log_file_found;
 };
 
 // The items of a freshly filled port box: the ports of the source (empty:
@@ -59,9 +61,7 @@ void rescan_after_device_change(Session& s, PortDiscovery& d);
 // The port box's list is opened: after a device change, rescan and take the
 // first port.
 void rescan_before_drop_down(Session& s, PortDiscovery& d);
-// A device arrived or left (arrival_or_removal), or changed otherwise. True
-// when the device's log file was found on its drive (its path is then in
-// OpenDialog1_file_name).
-bool device_change(Session& s, PortDiscovery& d, bool arrival_or_removal);
+// A device arrived or left (arrival_or_removal), or changed otherwise.
+void device_change(Session& s, PortDiscovery& d, bool arrival_or_removal);
 
 }  // namespace zr45

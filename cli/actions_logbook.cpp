@@ -44,7 +44,7 @@ int run_list(CliSession& s, const std::vector<std::string>& args, bool bests)
 const Registrar add_action({"logbook-add", "FILE ...",
                             "add the sessions of log files to the logbook (a line per session: added, already "
                             "kept, updated, or too short, not kept)",
-                            70, false,
+                            80, false,
                             [](const std::vector<std::string>& args) {
                                 return args.empty() ? std::string("logbook-add: FILE is missing") : std::string();
                             },
@@ -53,20 +53,20 @@ const Registrar add_action({"logbook-add", "FILE ...",
                             }});
 
 const Registrar list_action({"logbook", "[--unit kmh|mph|kts] [--csv]",
-                             "list the logbook's sessions, newest first, with their results", 71, false,
+                             "list the logbook's sessions, newest first, with their results", 81, false,
                              [](const std::vector<std::string>& args) { return check_list("logbook", args); },
                              [](CliSession& s, const std::vector<std::string>& args) {
                                  return run_list(s, args, false);
                              }});
 
 const Registrar bests_action({"logbook-bests", "[--unit kmh|mph|kts] [--csv]",
-                              "the personal best of each result, and the session it comes from", 72, false,
+                              "the personal best of each result, and the session it comes from", 82, false,
                               [](const std::vector<std::string>& args) { return check_list("logbook-bests", args); },
                               [](CliSession& s, const std::vector<std::string>& args) {
                                   return run_list(s, args, true);
                               }});
 
-const Registrar export_action({"logbook-export", "ID FILE", "write a kept session as a log file", 73, false,
+const Registrar export_action({"logbook-export", "ID FILE", "write a kept session as a log file", 83, false,
                                [](const std::vector<std::string>& args) {
                                    if (args.size() != 2)
                                        return std::string("logbook-export takes ID FILE");
@@ -76,7 +76,7 @@ const Registrar export_action({"logbook-export", "ID FILE", "write a kept sessio
                                    return export_logbook_session(s, s.logbook, *parse_id(args[0]), args[1]);
                                }});
 
-const Registrar remove_action({"logbook-remove", "ID ...", "remove kept sessions (none when an ID is not kept)", 74,
+const Registrar remove_action({"logbook-remove", "ID ...", "remove kept sessions (none when an ID is not kept)", 84,
                                false,
                                [](const std::vector<std::string>& args) {
                                    if (args.empty())

@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <map>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <sys/stat.h>
@@ -211,6 +213,27 @@ TEST_F(LogbookE2E, UsageErrorsAndSessionsNotKept)
     EXPECT_EQ(csv_rows(zr45({"logbook", "--csv"})).size(), 3u);
 }
 
+// Sets environment variables for one test, and puts them back after it.
+class ScopedEnv {
+public:
+    void set(const char* name, const std::string& value)
+    {
+        if (!saved_.count(name)) {
+            const char* old = std::getenv(name);
+            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        }
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv()
+    {
+        for (const auto& [name, value] : saved_)
+            value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
+    }
+
+private:
+    std::map<std::string, std::optional<std::string>> saved_;
+};
+
 TEST_F(LogbookE2E, TheDefaultFileAndTheFolderMadeForIt)
 {
     dump_log("three.sbp", 1800, 3);
@@ -219,12 +242,13 @@ TEST_F(LogbookE2E, TheDefaultFileAndTheFolderMadeForIt)
         const char* xdg;
         std::string file;
     };
+    ScopedEnv env;
     for (const Case& c : {Case{"", "", path("home/.local/share/zr45/logbook.sqlite")},
                           Case{"", "xdg", path("xdg/zr45/logbook.sqlite")},
                           Case{"mine/lb.sqlite", "xdg", path("mine/lb.sqlite")}}) {
-        ::setenv("HOME", path("home").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", *c.xdg ? path(c.xdg).c_str() : "", 1);
-        ::setenv("ZR45_LOGBOOK", *c.zr45_logbook ? path(c.zr45_logbook).c_str() : "", 1);
+        env.set("HOME", path("home"));
+        env.set("XDG_DATA_HOME", *c.xdg ? path(c.xdg) : "");
+        env.set("ZR45_LOGBOOK", *c.zr45_logbook ? path(c.zr45_logbook) : "");
         const RunResult r = run_zr45({"--dir", dir, "logbook-add", "three.sbp"});
         EXPECT_EQ(r.status, 0) << r.out;
         EXPECT_EQ(sql_value(c.file, "SELECT count(*) FROM sessions"), "3") << c.file;
@@ -232,9 +256,6 @@ TEST_F(LogbookE2E, TheDefaultFileAndTheFolderMadeForIt)
         std::filesystem::remove_all(path("xdg"));
         std::filesystem::remove_all(path("mine"));
     }
-    ::unsetenv("ZR45_LOGBOOK");
-    ::unsetenv("XDG_DATA_HOME");
-    ::unsetenv("HOME");
 }
 
 // A logbook file it must not use: the line naming it and why, exit 1, and

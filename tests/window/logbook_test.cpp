@@ -1,5 +1,5 @@
 // The "Logbook" page against zr45sim: a download in the window adds its
-// sessions to the logbook, the page lists them with the personal bests on
+// sessions to the logbook (and opening the file again adds none), the page lists them with the personal bests on
 // top and marked, and a double click opens a session on "Browse".
 #include "app/main_window.h"
 #include "app/port_list.h"
@@ -8,7 +8,9 @@
 #include "logbook/logbook_ops.h"
 #include "window/controls.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -19,6 +21,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -72,6 +75,18 @@ private slots:
         QTest::mouseClick(child<QPushButton>("Button_downloadlog"), Qt::LeftButton);
         QVERIFY(memo_has("SBP file loaded"));
         QVERIFY(memo_has("Logbook: 3 sessions added, 0 already kept"));
+        // The same file opened: its sessions are there already.
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [this] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                dialog->selectFile(work_->filePath("ride.sbp"));
+                static_cast<QDialog*>(dialog)->accept();
+            }
+        });
+        answer.start(20);
+        QTest::mouseClick(child<QPushButton>("Load_SBP"), Qt::LeftButton);
+        answer.stop();
+        QVERIFY(memo_has("Logbook: 0 sessions added, 3 already kept"));
 
         auto* pages = child<QTabWidget>("PageControl");
         pages->setCurrentWidget(child<QWidget>("TabSheet_logbook"));

@@ -8,6 +8,7 @@
 #include "app/qt_settings_store.h"
 #include "e2e/harness.h"
 #include "log/browse.h"
+#include "log_records.h"
 #include "model/browser.h"
 #include "model/sbp_file.h"
 #include "window/controls.h"
@@ -596,14 +597,20 @@ private slots:
         write(disk + "/sdb1/partition", "1\n");
         QVERIFY(QFile::link(disk + "/sdb1", root.filePath("sys/class/block/sdb1")));
         QVERIFY(QDir().mkpath(root.filePath("media/ZR45")));
-        write(root.filePath("media/ZR45/GPSLOG.SBP"), "");
+        // Two minutes of riding: one session for the logbook.
+        testing::write_log(root.filePath("media/ZR45/GPSLOG.SBP").toStdString(), testing::ride(120));
         write(root.filePath("mounts"), ("/dev/sdb1 " + root.filePath("media/ZR45") + " vfat rw 0 0\n").toUtf8());
         drive_roots_ = {root.filePath("mounts").toStdString(), root.filePath("sys").toStdString()};
 
+        // A logbook of this test's own.
+        const QByteArray logbook = qgetenv("ZR45_LOGBOOK");
+        qputenv("ZR45_LOGBOOK", root.filePath("logbook.sqlite").toUtf8());
         start_window();
+        qputenv("ZR45_LOGBOOK", logbook);
         const std::string log_path = root.filePath("media/ZR45/GPSLOG.SBP").toStdString();
         device_change(session(), window_->port_discovery(), true);
         QCOMPARE(boxes_->texts, Lines{log_path});
+        QVERIFY(memo_has("Logbook: 1 session added, 0 already kept"));
         click("Load_SBP");  // the dialog opens on the device's log file; cancelled here
         QCOMPARE(boxes_->dialog_started_with, Lines{log_path});
         QVERIFY(!memo_has("SBP file loaded"));
