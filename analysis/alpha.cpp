@@ -4,7 +4,7 @@
 // tree, let a search step over every range that lies wholly inside (or wholly
 // outside) the gate at once: a straight reach, or an hour on the beach, costs
 // a few steps however many points it holds.
-#include "analysis/speed_results.h"
+#include "analysis/speed_curve.h"
 
 #include <algorithm>
 #include <cmath>
@@ -172,24 +172,12 @@ std::optional<SpeedRun> search(const std::vector<SpeedPoint>& p, const BoxTree& 
     return best;
 }
 
-}  // namespace
-
-std::optional<SpeedRun> best_alpha(const SpeedTrack& track, double max_metres, double gate_metres)
+std::vector<SpeedRun> separate_alphas(const std::vector<SpeedPoint>& p, const BoxTree& tree, double max_metres,
+                                      double gate_metres, size_t count)
 {
-    const std::vector<SpeedRun> best = best_separate_alphas(track, max_metres, gate_metres, 1);
-    if (best.empty())
-        return std::nullopt;
-    return best.front();
-}
-
-std::vector<SpeedRun> best_separate_alphas(const SpeedTrack& track, double max_metres, double gate_metres,
-                                           size_t count)
-{
-    const std::vector<SpeedPoint>& p = track.points;
     std::vector<SpeedRun> chosen;
     if (p.size() < 3 || count == 0)
         return chosen;
-    const BoxTree tree(p);
     auto any_end = [&](size_t i) { return std::pair<size_t, size_t>{i + 1, p.size() - 1}; };
     if (count == 1) {
         if (const std::optional<SpeedRun> best = search(p, tree, max_metres, gate_metres, 0, p.size() - 1, any_end))
@@ -239,27 +227,44 @@ std::vector<SpeedRun> best_separate_alphas(const SpeedTrack& track, double max_m
     return chosen;
 }
 
-std::vector<std::optional<SpeedRun>> alphas_through(const SpeedTrack& track, double max_metres, double gate_metres,
-                                                    const std::vector<std::pair<size_t, size_t>>& spans)
+// The fastest alpha that holds points first to last: its start lies within
+// max_metres before first.
+std::optional<SpeedRun> through(const std::vector<SpeedPoint>& p, const BoxTree& tree, double max_metres,
+                                double gate_metres, size_t first, size_t last)
 {
-    const std::vector<SpeedPoint>& p = track.points;
-    std::vector<std::optional<SpeedRun>> alphas(spans.size());
     if (p.size() < 3)
-        return alphas;
-    const BoxTree tree(p);
-    for (size_t k = 0; k < spans.size(); ++k) {
-        const auto [first, last] = spans[k];
-        // The starts lie within max_metres before the span's first point.
-        const double from_distance = p[first].distance - max_metres - kDistanceSlack;
-        const size_t from = static_cast<size_t>(
-            std::lower_bound(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(first), from_distance,
-                             [](const SpeedPoint& q, double d) { return q.distance < d; }) -
-            p.begin());
-        alphas[k] = search(p, tree, max_metres, gate_metres, from, first, [&, last = last](size_t) {
-            return std::pair<size_t, size_t>{last, p.size() - 1};
-        });
-    }
-    return alphas;
+        return std::nullopt;
+    const double from_distance = p[first].distance - max_metres - kDistanceSlack;
+    const size_t from = static_cast<size_t>(
+        std::lower_bound(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(first), from_distance,
+                         [](const SpeedPoint& q, double d) { return q.distance < d; }) -
+        p.begin());
+    return search(p, tree, max_metres, gate_metres, from, first,
+                  [&](size_t) { return std::pair<size_t, size_t>{last, p.size() - 1}; });
+}
+
+}  // namespace
+
+std::optional<SpeedRun> best_alpha(const SpeedTrack& track, double max_metres, double gate_metres)
+{
+    const std::vector<SpeedRun> best = best_separate_alphas(track, max_metres, gate_metres, 1);
+    if (best.empty())
+        return std::nullopt;
+    return best.front();
+}
+
+std::vector<SpeedRun> best_separate_alphas(const SpeedTrack& track, double max_metres, double gate_metres,
+                                           size_t count)
+{
+    return separate_alphas(track.points, BoxTree(track.points), max_metres, gate_metres, count);
+}
+
+std::vector<SpeedRun> find_alphas(const SpeedTrack& track, size_t count, std::vector<Turn>& turns)
+{
+    const BoxTree tree(track.points);
+    for (Turn& t : turns)
+        t.alpha = through(track.points, tree, kAlphaMetres, kAlphaGateMetres, t.first, t.last);
+    return separate_alphas(track.points, tree, kAlphaMetres, kAlphaGateMetres, count);
 }
 
 }  // namespace zr45
