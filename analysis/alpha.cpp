@@ -4,7 +4,7 @@
 // tree, let a search step over every range that lies wholly inside (or wholly
 // outside) the gate at once: a straight reach, or an hour on the beach, costs
 // a few steps however many points it holds.
-#include "analysis/speed_results.h"
+#include "analysis/speed_curve.h"
 
 #include <algorithm>
 #include <cmath>
@@ -103,38 +103,44 @@ private:
     std::vector<Box> boxes_;  // node 1 holds all the points; node k's halves are 2k and 2k + 1
 };
 
-}  // namespace
-
-std::optional<SpeedRun> best_alpha(const SpeedTrack& track, double max_metres, double gate_metres)
+// The fastest alpha with its start in [from, to]; ends(i) gives the first and
+// last point an alpha from point i may end at. With each_start, the fastest
+// from each start instead, added to each_best.
+template <typename Ends>
+std::optional<SpeedRun> search(const std::vector<SpeedPoint>& p, const BoxTree& tree, double max_metres,
+                               double gate_metres, size_t from, size_t to, Ends ends,
+                               std::vector<SpeedRun>* each_best = nullptr)
 {
-    const std::vector<SpeedPoint>& p = track.points;
     const size_t n = p.size();
-    if (n < 3)
-        return std::nullopt;
-    const BoxTree tree(p);
-
     std::optional<SpeedRun> best;
     double best_speed = 0;
-    size_t reach = 0;  // the last point within max_metres of the start
+    size_t reach = from;  // the last point within max_metres of the start
     // The metres of longitude change by 2e-4 of themselves over a kilometre
     // north or south at 60 degrees: taken again only that far from the last.
-    int32_t scale_lat = p.front().lat;
+    int32_t scale_lat = p[from].lat;
     double lon_scale = metres_per_lon_unit(scale_lat);
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = from; i <= to && i < n; ++i) {
         reach = std::max(reach, i);
         while (reach + 1 < n && p[reach + 1].distance - p[i].distance <= max_metres + kDistanceSlack)
             ++reach;
+        const auto [end_lo, end_hi] = ends(i);
+        if (end_hi < end_lo)
+            continue;
+        if (each_best) {
+            best.reset();
+            best_speed = 0;
+        }
         // Ends later than this cannot beat the best: even all the distance
         // within reach would be run too slowly.
         const double reachable = p[reach].distance - p[i].distance;
         auto last_end = [&] {
             if (!best)
-                return reach;
+                return std::min(reach, end_hi);
             const double deadline = p[i].t + reachable / best_speed;
             const auto after = std::lower_bound(p.begin() + static_cast<std::ptrdiff_t>(i),
                                                 p.begin() + static_cast<std::ptrdiff_t>(reach + 1), deadline,
                                                 [](const SpeedPoint& q, double t) { return q.t < t; });
-            return static_cast<size_t>(after - p.begin()) - 1;
+            return std::min(static_cast<size_t>(after - p.begin()) - 1, end_hi);
         };
         size_t last = last_end();
         if (std::abs(int64_t(p[i].lat) - scale_lat) > 100000) {
@@ -152,7 +158,7 @@ std::optional<SpeedRun> best_alpha(const SpeedTrack& track, double max_metres, d
             return tree.first(near_end + 1, last, gate, within);
         };
         const size_t out = next(i + 1, false);
-        for (size_t j = next(out + 1, true); j <= last; j = next(j + 1, true)) {
+        for (size_t j = next(std::max(out + 1, end_lo), true); j <= last; j = next(j + 1, true)) {
             const SpeedRun r{p[i].t, p[j].t, p[j].distance - p[i].distance, i, j};
             if (r.speed() > best_speed + 1e-12) {
                 best = r;
@@ -160,8 +166,105 @@ std::optional<SpeedRun> best_alpha(const SpeedTrack& track, double max_metres, d
                 last = last_end();
             }
         }
+        if (each_best && best)
+            each_best->push_back(*best);
     }
     return best;
+}
+
+std::vector<SpeedRun> separate_alphas(const std::vector<SpeedPoint>& p, const BoxTree& tree, double max_metres,
+                                      double gate_metres, size_t count)
+{
+    std::vector<SpeedRun> chosen;
+    if (p.size() < 3 || count == 0)
+        return chosen;
+    auto any_end = [&](size_t i) { return std::pair<size_t, size_t>{i + 1, p.size() - 1}; };
+    if (count == 1) {
+        if (const std::optional<SpeedRun> best = search(p, tree, max_metres, gate_metres, 0, p.size() - 1, any_end))
+            chosen.push_back(*best);
+        return chosen;
+    }
+    // The fastest alpha from each start, in one sweep, taken fastest first.
+    // One that overlaps an alpha chosen before is looked for again from its
+    // start, around those chosen (a start inside one is passed over, an end
+    // may reach the start of the next one), and put back: what is put back is
+    // never faster, so the first one taken that overlaps none is the fastest
+    // of all that overlap none.
+    std::vector<SpeedRun> heap;
+    search(p, tree, max_metres, gate_metres, 0, p.size() - 1, any_end, &heap);
+    auto slower = [](const SpeedRun& a, const SpeedRun& b) {
+        return a.speed() != b.speed() ? a.speed() < b.speed() : a.first > b.first;
+    };
+    std::make_heap(heap.begin(), heap.end(), slower);
+    std::vector<SpeedRun> taken;  // ordered by start
+    auto around_taken = [&](size_t i) {
+        auto next = std::upper_bound(taken.begin(), taken.end(), i,
+                                     [](size_t k, const SpeedRun& r) { return k < r.first; });
+        if (next != taken.begin() && i < std::prev(next)->last)
+            return std::pair<size_t, size_t>{1, 0};
+        return std::pair<size_t, size_t>{i + 1, next == taken.end() ? p.size() - 1 : next->first};
+    };
+    while (chosen.size() < count && !heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), slower);
+        const SpeedRun r = heap.back();
+        heap.pop_back();
+        const bool free = std::none_of(taken.begin(), taken.end(), [&](const SpeedRun& c) {
+            return r.first < c.last && c.first < r.last;
+        });
+        if (!free) {
+            if (const std::optional<SpeedRun> again =
+                    search(p, tree, max_metres, gate_metres, r.first, r.first, around_taken)) {
+                heap.push_back(*again);
+                std::push_heap(heap.begin(), heap.end(), slower);
+            }
+            continue;
+        }
+        chosen.push_back(r);
+        taken.insert(std::upper_bound(taken.begin(), taken.end(), r,
+                                      [](const SpeedRun& a, const SpeedRun& b) { return a.first < b.first; }),
+                     r);
+    }
+    return chosen;
+}
+
+// The fastest alpha that holds points first to last: its start lies within
+// max_metres before first.
+std::optional<SpeedRun> through(const std::vector<SpeedPoint>& p, const BoxTree& tree, double max_metres,
+                                double gate_metres, size_t first, size_t last)
+{
+    if (p.size() < 3)
+        return std::nullopt;
+    const double from_distance = p[first].distance - max_metres - kDistanceSlack;
+    const size_t from = static_cast<size_t>(
+        std::lower_bound(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(first), from_distance,
+                         [](const SpeedPoint& q, double d) { return q.distance < d; }) -
+        p.begin());
+    return search(p, tree, max_metres, gate_metres, from, first,
+                  [&](size_t) { return std::pair<size_t, size_t>{last, p.size() - 1}; });
+}
+
+}  // namespace
+
+std::optional<SpeedRun> best_alpha(const SpeedTrack& track, double max_metres, double gate_metres)
+{
+    const std::vector<SpeedRun> best = best_separate_alphas(track, max_metres, gate_metres, 1);
+    if (best.empty())
+        return std::nullopt;
+    return best.front();
+}
+
+std::vector<SpeedRun> best_separate_alphas(const SpeedTrack& track, double max_metres, double gate_metres,
+                                           size_t count)
+{
+    return separate_alphas(track.points, BoxTree(track.points), max_metres, gate_metres, count);
+}
+
+std::vector<SpeedRun> find_alphas(const SpeedTrack& track, size_t count, std::vector<Turn>& turns)
+{
+    const BoxTree tree(track.points);
+    for (Turn& t : turns)
+        t.alpha = through(track.points, tree, kAlphaMetres, kAlphaGateMetres, t.first, t.last);
+    return separate_alphas(track.points, tree, kAlphaMetres, kAlphaGateMetres, count);
 }
 
 }  // namespace zr45

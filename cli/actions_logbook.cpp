@@ -38,7 +38,7 @@ int run_list(CliSession& s, const std::vector<std::string>& args, bool bests)
 {
     const ResultsArgs r = parse_unit_csv(bests ? "logbook-bests" : "logbook", args);
     const SpeedUnit unit = r.unit.value_or(results_unit(s));
-    return bests ? print_logbook_bests(s, s.logbook, unit, r.csv) : print_logbook(s, s.logbook, unit, r.csv);
+    return bests ? print_logbook_bests(s, s.logbook, unit, r.options.csv) : print_logbook(s, s.logbook, unit, r.options.csv);
 }
 
 const Registrar add_action({"logbook-add", "FILE ...",

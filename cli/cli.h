@@ -3,6 +3,7 @@
 // same operations as the window's buttons.
 #include "analysis/results_table.h"
 #include "core/session.h"
+#include "log/results.h"
 
 #include <functional>
 #include <optional>
@@ -100,14 +101,16 @@ Invocation parse_command_line(const std::vector<std::string>& words, Answer defa
 int run(int argc, char** argv);
 
 // The words of an action that takes [--unit kmh|mph|kts] [--csv] and
-// files: error is the usage error, empty when the words are fine.
+// files; with_filter also the options that change which records count, and
+// with_top --top N. error is the usage error, empty when the words are fine.
 struct ResultsArgs {
     std::vector<std::string> files;
     std::optional<SpeedUnit> unit;
-    bool csv = false;
+    ResultsOptions options;
     std::string error;
 };
-ResultsArgs parse_unit_csv(const std::string& action, const std::vector<std::string>& args);
+ResultsArgs parse_unit_csv(const std::string& action, const std::vector<std::string>& args, bool with_filter = false,
+                           bool with_top = false);
 
 // Checks for arguments.
 std::string no_arguments(const std::string& action, const std::vector<std::string>& args);

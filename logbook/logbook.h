@@ -22,7 +22,8 @@ namespace zr45 {
 constexpr int kLogbookSchema = 1;
 // The rules the stored results were computed by: results stored by an older
 // analysis are computed again from the stored records when the logbook opens.
-constexpr int kAnalysisVersion = 1;
+// 2: records filtered by HDOP, satellites and spikes judged in m/s^2.
+constexpr int kAnalysisVersion = 2;
 // A session with less than this from its first to its last usable record is not kept.
 constexpr double kShortestSession = 60.0;  // seconds
 // What PRAGMA application_id holds in a logbook ("ZR45").

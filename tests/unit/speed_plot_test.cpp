@@ -10,8 +10,12 @@ namespace {
 
 TEST(SpeedPlot, ColumnsKeepTheirExtremesAndEnds)
 {
-    // 40 s: 5 m/s, a burst to 15 m/s around second 20, 5 m/s again.
-    const SpeedTrack t = track_of(Motion::legs({{5, 20}, {15, 1}, {5, 20}}).records(5));
+    // 40 s: 5 m/s, a burst to 15 m/s around second 20, 5 m/s again. The
+    // burst climbs 10 m/s^2: a filter that takes it for no spike.
+    RecordFilter steep;
+    steep.max_accel = 20;
+    const std::vector<SbpRecord> records = Motion::legs({{5, 20}, {15, 1}, {5, 20}}).records(5);
+    const SpeedTrack t = speed_track(records.data(), records.size(), steep);
     const std::vector<SpeedColumn> columns = speed_columns(t, 4);  // ten seconds each
     ASSERT_EQ(columns.size(), 4u);
     EXPECT_FLOAT_EQ(columns[0].low, 5);
