@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
@@ -53,12 +54,19 @@ QTableWidget* results_table(QWidget* parent)
 BrowsePage::BrowsePage(QWidget* page, FormBinder& binder)
     : s_(binder.session()), browser_(s_.browser), page_(page)
 {
-    // The records and their results on the left, the graph over the track on
-    // the right; the user may move the borders.
+    // The file's name over the records and their results on the left, the
+    // graph over the track on the right; the user may move the borders, and a
+    // larger window gives its room to all three.
+    auto* column_of_page = new QVBoxLayout(page);
+    column_of_page->setContentsMargins(4, 2, 4, 4);
+    column_of_page->setSpacing(2);
+    file_ = new QLabel(page);
+    file_->setObjectName("Label_browse_file");
+    column_of_page->addWidget(file_);
     auto* split = new QSplitter(Qt::Horizontal, page);
     split->setObjectName("Splitter_browse");
-    split->setGeometry(4, 4, 609, 276);
     split->setChildrenCollapsible(false);
+    column_of_page->addWidget(split, 1);
     views_ = new QTabWidget(split);
     views_->setObjectName("PageControl_browse");
     auto* drawings = new QSplitter(Qt::Vertical, split);
@@ -68,7 +76,11 @@ BrowsePage::BrowsePage(QWidget* page, FormBinder& binder)
     track_ = new TrackView(drawings);
     track_->setObjectName("TrackView");
     split->setSizes({300, 309});
-    drawings->setSizes({112, 164});
+    drawings->setSizes({104, 152});
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
+    drawings->setStretchFactor(0, 2);
+    drawings->setStretchFactor(1, 3);
 
     grid_ = new QTableView;
     grid_->setObjectName("StringGrid1");
@@ -99,6 +111,7 @@ BrowsePage::BrowsePage(QWidget* page, FormBinder& binder)
     views_->addTab(results_page, "Results");
 
     show_column_widths();
+    show_file();
     QObject::connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, page,
                      [this](const QModelIndex& current) {
                          if (current.isValid())
@@ -111,6 +124,9 @@ BrowsePage::BrowsePage(QWidget* page, FormBinder& binder)
     QObject::connect(save, &QPushButton::clicked, page, [this] { Button_graph_pngClick(); });
     graph_->on_point_clicked = [this](size_t point) { SpeedGraphClick(point); };
     track_->on_point_clicked = [this](size_t point) { TrackViewClick(point); };
+    // Either view zoomed or moved, the other shows the same time.
+    graph_->on_span_changed = [this](TimeSpan span) { track_->show_span(span); };
+    track_->on_span_changed = [this](TimeSpan span) { graph_->show_span(span); };
     show_results();
 }
 
@@ -153,8 +169,8 @@ void BrowsePage::Button_graph_pngClick()
         QFileDialog::getSaveFileName(page_, "Save the speed graph", proposed, "PNG pictures (*.png)");
     if (path.isEmpty())
         return;
-    // The graph as the page shows it, drawn at twice the scale.
-    if (graph_->save_png(path, 2))
+    // The graph as the page shows it, drawn large enough to post.
+    if (graph_->save_png(path))
         s_.log_line("Speed graph saved to " + path.toStdString());
     else
         s_.ui().message_box("Cannot write " + path.toStdString());
@@ -166,10 +182,24 @@ void BrowsePage::show_changes()
         show_column_widths();
         analyse_browser_records(s_);
         shown_unit_.reset();
+        show_file();
     }
     if (shown_unit_ != results_unit(s_))
         show_results();
     show_selection(false);
+}
+
+void BrowsePage::show_file()
+{
+    // The file the records came from, by name; the whole path in its tip.
+    const std::string& path = browser_.loaded_path;
+    if (browser_.row_counter() == 0 || path.empty()) {
+        file_->setText("No log loaded");
+        file_->setToolTip({});
+        return;
+    }
+    file_->setText(QString("File: %1, %2 records").arg(QFileInfo(qs(path)).fileName()).arg(browser_.row_counter()));
+    file_->setToolTip(qs(path));
 }
 
 void BrowsePage::show_results()

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <optional>
 
+class QLabel;
 class QTabWidget;
 class QTableView;
 class QTableWidget;
@@ -46,6 +47,8 @@ public:
 
 private:
     void show_column_widths();
+    // Names the file the records came from.
+    void show_file();
     void show_results();
     // The graph and the track mark the selected record; the grid moves to it
     // when the selection came from elsewhere.
@@ -54,6 +57,7 @@ private:
     Session& s_;
     const BrowserModel& browser_;
     QWidget* page_;
+    QLabel* file_;
     QTabWidget* views_;
     QTableView* grid_;
     BrowserTable* table_;

@@ -12,7 +12,7 @@ BrowserTable::BrowserTable(const BrowserModel& model, QObject* parent)
 BrowserTable::Shape BrowserTable::shape() const
 {
     return {model_.rows(), model_.columns(), model_.row_counter(), model_.byte_sum(), model_.loaded_size,
-            model_.cell(0, 0)};
+            model_.cell(0, 0), model_.loaded_path};
 }
 
 int BrowserTable::rowCount(const QModelIndex& parent) const

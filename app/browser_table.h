@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace zr45 {
 
@@ -35,6 +36,7 @@ private:
         uint32_t byte_sum = 0;
         size_t loaded_size = 0;
         std::string first_heading;
+        std::string path;
         bool operator==(const Shape&) const = default;
     };
     Shape shape() const;
