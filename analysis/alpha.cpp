@@ -103,38 +103,38 @@ private:
     std::vector<Box> boxes_;  // node 1 holds all the points; node k's halves are 2k and 2k + 1
 };
 
-}  // namespace
-
-std::optional<SpeedRun> best_alpha(const SpeedTrack& track, double max_metres, double gate_metres)
+// The fastest alpha with its start in [from, to]; ends(i) gives the first and
+// last point an alpha from point i may end at.
+template <typename Ends>
+std::optional<SpeedRun> search(const std::vector<SpeedPoint>& p, const BoxTree& tree, double max_metres,
+                               double gate_metres, size_t from, size_t to, Ends ends)
 {
-    const std::vector<SpeedPoint>& p = track.points;
     const size_t n = p.size();
-    if (n < 3)
-        return std::nullopt;
-    const BoxTree tree(p);
-
     std::optional<SpeedRun> best;
     double best_speed = 0;
-    size_t reach = 0;  // the last point within max_metres of the start
+    size_t reach = from;  // the last point within max_metres of the start
     // The metres of longitude change by 2e-4 of themselves over a kilometre
     // north or south at 60 degrees: taken again only that far from the last.
-    int32_t scale_lat = p.front().lat;
+    int32_t scale_lat = p[from].lat;
     double lon_scale = metres_per_lon_unit(scale_lat);
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = from; i <= to && i < n; ++i) {
         reach = std::max(reach, i);
         while (reach + 1 < n && p[reach + 1].distance - p[i].distance <= max_metres + kDistanceSlack)
             ++reach;
+        const auto [end_lo, end_hi] = ends(i);
+        if (end_hi < end_lo)
+            continue;
         // Ends later than this cannot beat the best: even all the distance
         // within reach would be run too slowly.
         const double reachable = p[reach].distance - p[i].distance;
         auto last_end = [&] {
             if (!best)
-                return reach;
+                return std::min(reach, end_hi);
             const double deadline = p[i].t + reachable / best_speed;
             const auto after = std::lower_bound(p.begin() + static_cast<std::ptrdiff_t>(i),
                                                 p.begin() + static_cast<std::ptrdiff_t>(reach + 1), deadline,
                                                 [](const SpeedPoint& q, double t) { return q.t < t; });
-            return static_cast<size_t>(after - p.begin()) - 1;
+            return std::min(static_cast<size_t>(after - p.begin()) - 1, end_hi);
         };
         size_t last = last_end();
         if (std::abs(int64_t(p[i].lat) - scale_lat) > 100000) {
@@ -152,7 +152,7 @@ std::optional<SpeedRun> best_alpha(const SpeedTrack& track, double max_metres, d
             return tree.first(near_end + 1, last, gate, within);
         };
         const size_t out = next(i + 1, false);
-        for (size_t j = next(out + 1, true); j <= last; j = next(j + 1, true)) {
+        for (size_t j = next(std::max(out + 1, end_lo), true); j <= last; j = next(j + 1, true)) {
             const SpeedRun r{p[i].t, p[j].t, p[j].distance - p[i].distance, i, j};
             if (r.speed() > best_speed + 1e-12) {
                 best = r;
@@ -162,6 +162,69 @@ std::optional<SpeedRun> best_alpha(const SpeedTrack& track, double max_metres, d
         }
     }
     return best;
+}
+
+}  // namespace
+
+std::optional<SpeedRun> best_alpha(const SpeedTrack& track, double max_metres, double gate_metres)
+{
+    const std::vector<SpeedRun> best = best_separate_alphas(track, max_metres, gate_metres, 1);
+    if (best.empty())
+        return std::nullopt;
+    return best.front();
+}
+
+std::vector<SpeedRun> best_separate_alphas(const SpeedTrack& track, double max_metres, double gate_metres,
+                                           size_t count)
+{
+    const std::vector<SpeedPoint>& p = track.points;
+    std::vector<SpeedRun> chosen;
+    if (p.size() < 3)
+        return chosen;
+    const BoxTree tree(p);
+    // One search for each, around those chosen before: a start inside one of
+    // them is passed over, an end may reach the start of the next one.
+    std::vector<SpeedRun> taken;  // ordered by start
+    while (chosen.size() < count) {
+        auto ends = [&](size_t i) {
+            auto next = std::upper_bound(taken.begin(), taken.end(), i,
+                                         [](size_t k, const SpeedRun& r) { return k < r.first; });
+            if (next != taken.begin() && i < std::prev(next)->last)
+                return std::pair<size_t, size_t>{1, 0};
+            return std::pair<size_t, size_t>{i + 1, next == taken.end() ? p.size() - 1 : next->first};
+        };
+        const std::optional<SpeedRun> best = search(p, tree, max_metres, gate_metres, 0, p.size() - 1, ends);
+        if (!best)
+            break;
+        chosen.push_back(*best);
+        taken.insert(std::upper_bound(taken.begin(), taken.end(), *best,
+                                      [](const SpeedRun& a, const SpeedRun& b) { return a.first < b.first; }),
+                     *best);
+    }
+    return chosen;
+}
+
+std::vector<std::optional<SpeedRun>> alphas_through(const SpeedTrack& track, double max_metres, double gate_metres,
+                                                    const std::vector<std::pair<size_t, size_t>>& spans)
+{
+    const std::vector<SpeedPoint>& p = track.points;
+    std::vector<std::optional<SpeedRun>> alphas(spans.size());
+    if (p.size() < 3)
+        return alphas;
+    const BoxTree tree(p);
+    for (size_t k = 0; k < spans.size(); ++k) {
+        const auto [first, last] = spans[k];
+        // The starts lie within max_metres before the span's first point.
+        const double from_distance = p[first].distance - max_metres - kDistanceSlack;
+        const size_t from = static_cast<size_t>(
+            std::lower_bound(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(first), from_distance,
+                             [](const SpeedPoint& q, double d) { return q.distance < d; }) -
+            p.begin());
+        alphas[k] = search(p, tree, max_metres, gate_metres, from, first, [&, last = last](size_t) {
+            return std::pair<size_t, size_t>{last, p.size() - 1};
+        });
+    }
+    return alphas;
 }
 
 }  // namespace zr45

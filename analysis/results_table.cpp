@@ -34,12 +34,65 @@ std::string duration_text(double seconds)
     return format("%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
 }
 
-const std::array<const char*, 5> kHeadings = {"Result", "Value", "Unit", "UTC", "Row"};
-
-std::array<std::string, 5> cells(const ResultRow& r)
+// Cells in columns, each column left- or right-aligned, no trailing blanks.
+std::vector<std::string> aligned_lines(const std::vector<std::vector<std::string>>& table, const std::vector<bool>& right)
 {
-    return {r.name, r.value, r.unit, r.time, r.row ? std::to_string(r.row) : std::string()};
+    std::vector<size_t> width(right.size(), 0);
+    for (const auto& cells : table)
+        for (size_t c = 0; c < width.size(); ++c)
+            width[c] = std::max(width[c], cells[c].size());
+    std::vector<std::string> lines;
+    for (const auto& cells : table) {
+        std::string l;
+        for (size_t c = 0; c < cells.size(); ++c) {
+            const std::string pad(width[c] - cells[c].size(), ' ');
+            l += (c ? "  " : "") + (right[c] ? pad + cells[c] : cells[c] + pad);
+        }
+        l.erase(l.find_last_not_of(' ') + 1);
+        lines.push_back(l);
+    }
+    return lines;
 }
+
+std::vector<std::string> csv_lines(const std::vector<std::vector<std::string>>& table)
+{
+    std::vector<std::string> lines;
+    for (const auto& cells : table)
+        lines.push_back(csv_line(cells));
+    return lines;
+}
+
+// The headings and cells of the results table.
+std::vector<std::vector<std::string>> results_table(const std::vector<ResultRow>& rows, bool ranked)
+{
+    std::vector<std::vector<std::string>> table;
+    auto add = [&](std::string name, std::string rank, std::string value, std::string unit, std::string time,
+                   std::string row) {
+        std::vector<std::string> cells{std::move(name)};
+        if (ranked)
+            cells.push_back(std::move(rank));
+        for (std::string* c : {&value, &unit, &time, &row})
+            cells.push_back(std::move(*c));
+        table.push_back(std::move(cells));
+    };
+    add("Result", "Rank", "Value", "Unit", "UTC", "Row");
+    for (const ResultRow& r : rows)
+        add(r.name, r.rank ? std::to_string(r.rank) : std::string(), r.value, r.unit, r.time,
+            r.row ? std::to_string(r.row) : std::string());
+    return table;
+}
+
+std::vector<std::vector<std::string>> turns_table(const std::vector<TurnRow>& rows)
+{
+    std::vector<std::vector<std::string>> table{{"UTC", "Entry", "Minimum", "Exit", "Kept", "Alpha 500", "Unit", "Row"}};
+    for (const TurnRow& r : rows)
+        table.push_back({r.time, r.entry, r.minimum, r.exit, r.kept, r.alpha, r.unit, std::to_string(r.row)});
+    return table;
+}
+
+constexpr LeftOutReason kReasons[] = {LeftOutReason::InvalidTime, LeftOutReason::NoFix,
+                                      LeftOutReason::TimeBackwards, LeftOutReason::Hdop,
+                                      LeftOutReason::Satellites,   LeftOutReason::SpeedSpike};
 
 }  // namespace
 
@@ -64,7 +117,7 @@ const char* speed_unit_text(SpeedUnit unit) { return info(unit).speed; }
 
 double speed_in(SpeedUnit unit, double metres_per_second) { return metres_per_second * info(unit).per_metre_per_second; }
 
-std::vector<ResultRow> result_rows(const SpeedAnalysis& analysis, SpeedUnit unit)
+std::vector<ResultRow> result_rows(const SpeedAnalysis& analysis, SpeedUnit unit, bool ranked)
 {
     const SpeedTrack& track = analysis.track;
     const SpeedResults& results = analysis.results;
@@ -75,7 +128,7 @@ std::vector<ResultRow> result_rows(const SpeedAnalysis& analysis, SpeedUnit unit
         row.row = p.record + 1;
     };
     auto speed_row = [&](const char* name, const std::optional<SpeedRun>& run, std::optional<double> speed = {}) {
-        ResultRow row{name, "-", speed_unit, {}, 0};
+        ResultRow row{name, "-", speed_unit, {}, 0, 0, run};
         if (run) {
             row.value = format("%.2f", speed_in(unit, speed ? *speed : run->speed()));
             first_of(row, run->first);
@@ -83,60 +136,57 @@ std::vector<ResultRow> result_rows(const SpeedAnalysis& analysis, SpeedUnit unit
         return row;
     };
     std::vector<ResultRow> rows;
-    rows.push_back(speed_row("2 s", results.best_2s));
-    rows.push_back(speed_row("10 s", results.best_10s));
+    // A result without any run keeps its one row, "-", unranked.
+    auto ranked_rows = [&](const char* name, const std::vector<SpeedRun>& top) {
+        if (!ranked || top.empty()) {
+            rows.push_back(speed_row(name, top.empty() ? std::nullopt : std::optional<SpeedRun>(top.front())));
+            return;
+        }
+        for (size_t k = 0; k < top.size(); ++k) {
+            rows.push_back(speed_row(name, top[k]));
+            rows.back().rank = k + 1;
+        }
+    };
+    ranked_rows("2 s", results.top_2s);
+    ranked_rows("10 s", results.top_10s);
     const std::optional<double> five = results.five_10s_speed();
     rows.push_back(speed_row("5 x 10 s", five ? std::optional<SpeedRun>(results.five_10s.front()) : std::nullopt, five));
-    rows.push_back(speed_row("500 m", results.best_500m));
-    rows.push_back(speed_row("Nautical mile", results.best_mile));
+    ranked_rows("500 m", results.top_500m);
+    ranked_rows("Nautical mile", results.top_mile);
     rows.push_back(speed_row("1 hour", results.best_hour));
-    rows.push_back(speed_row("Alpha 500", results.alpha_500));
+    ranked_rows("Alpha 500", results.top_alpha);
 
-    ResultRow distance{"Distance", format("%.2f", results.distance / info(unit).metres), info(unit).distance, {}, 0};
-    ResultRow duration{"Duration", duration_text(results.duration), "h:mm:ss", {}, 0};
+    ResultRow distance{"Distance", format("%.2f", results.distance / info(unit).metres), info(unit).distance, {}, 0, 0, {}};
+    ResultRow duration{"Duration", duration_text(results.duration), "h:mm:ss", {}, 0, 0, {}};
     if (!track.empty())
         first_of(duration, 0);
     rows.push_back(distance);
     rows.push_back(duration);
-    rows.push_back({"Left out", format("%zu of %zu", track.left_out.total(), track.records), "records", {}, 0});
+    rows.push_back({"Left out", format("%zu of %zu", track.left_out.total(), track.records), "records", {}, 0, 0, {}});
     return rows;
 }
 
-std::vector<std::string> results_text_lines(const std::vector<ResultRow>& rows)
+std::vector<ResultRow> left_out_rows(const SpeedTrack& track)
 {
-    std::array<size_t, 5> width{};
-    for (size_t c = 0; c < width.size(); ++c)
-        width[c] = std::char_traits<char>::length(kHeadings[c]);
-    for (const ResultRow& r : rows) {
-        const auto cs = cells(r);
-        for (size_t c = 0; c < width.size(); ++c)
-            width[c] = std::max(width[c], cs[c].size());
-    }
-    // Numbers are right-aligned, words left-aligned.
-    const std::array<bool, 5> right = {false, true, false, false, true};
-    auto line = [&](const std::array<std::string, 5>& cs) {
-        std::string l;
-        for (size_t c = 0; c < cs.size(); ++c) {
-            const std::string pad(width[c] - cs[c].size(), ' ');
-            l += (c ? "  " : "") + (right[c] ? pad + cs[c] : cs[c] + pad);
-        }
-        l.erase(l.find_last_not_of(' ') + 1);
-        return l;
-    };
-    std::vector<std::string> lines{line({kHeadings[0], kHeadings[1], kHeadings[2], kHeadings[3], kHeadings[4]})};
-    for (const ResultRow& r : rows)
-        lines.push_back(line(cells(r)));
-    return lines;
+    std::vector<ResultRow> rows;
+    for (LeftOutReason r : kReasons)
+        rows.push_back({"Left out: " + left_out_reason_text(r, track.filter), std::to_string(track.left_out.count(r)),
+                        "records", {}, 0, 0, std::nullopt});
+    return rows;
 }
 
-std::vector<std::string> results_csv_lines(const std::vector<ResultRow>& rows)
+std::vector<std::string> results_text_lines(const std::vector<ResultRow>& rows, bool ranked)
 {
-    std::vector<std::string> lines{csv_line(std::vector<std::string>(kHeadings.begin(), kHeadings.end()))};
-    for (const ResultRow& r : rows) {
-        const auto cs = cells(r);
-        lines.push_back(csv_line(std::vector<std::string>(cs.begin(), cs.end())));
-    }
-    return lines;
+    // Numbers are right-aligned, words left-aligned.
+    std::vector<bool> right = {false, true, false, false, true};
+    if (ranked)
+        right.insert(right.begin() + 1, true);
+    return aligned_lines(results_table(rows, ranked), right);
+}
+
+std::vector<std::string> results_csv_lines(const std::vector<ResultRow>& rows, bool ranked)
+{
+    return csv_lines(results_table(rows, ranked));
 }
 
 std::string left_out_text(const SpeedTrack& track)
@@ -150,11 +200,45 @@ std::string left_out_text(const SpeedTrack& track)
         why.push_back(format("%zu without a fix", o.no_fix));
     if (o.time_backwards)
         why.push_back(format("%zu with the time going backwards", o.time_backwards));
+    if (o.hdop)
+        why.push_back(format("%zu with HDOP above %g", o.hdop, track.filter.max_hdop));
+    if (o.satellites)
+        why.push_back(format("%zu with fewer than %d satellites", o.satellites, track.filter.min_satellites));
     if (o.speed_spike)
         why.push_back(format("%zu speed spike%s", o.speed_spike, o.speed_spike == 1 ? "" : "s"));
     for (size_t k = 0; k < why.size(); ++k)
         text += (k ? ", " : ": ") + why[k];
     return text;
+}
+
+std::vector<TurnRow> turn_rows(const SpeedAnalysis& analysis, SpeedUnit unit)
+{
+    const SpeedTrack& track = analysis.track;
+    auto speed = [&](double v) { return format("%.2f", speed_in(unit, v)); };
+    std::vector<TurnRow> rows;
+    for (size_t k = 0; k < analysis.turns.size(); ++k) {
+        const Turn& t = analysis.turns[k];
+        const SpeedPoint& first = track.points[t.first];
+        rows.push_back({time_of_day_text(track.clock_ms(first.t)), speed(t.entry), speed(t.minimum), speed(t.exit),
+                        format("%.0f", t.kept()), t.alpha ? speed(t.alpha->speed()) : "-", speed_unit_text(unit),
+                        first.record + 1, k});
+    }
+    return rows;
+}
+
+std::vector<std::string> turns_text_lines(const std::vector<TurnRow>& rows)
+{
+    return aligned_lines(turns_table(rows), {false, true, true, true, true, true, false, true});
+}
+
+std::vector<std::string> turns_csv_lines(const std::vector<TurnRow>& rows) { return csv_lines(turns_table(rows)); }
+
+std::vector<std::string> left_out_csv_lines(const SpeedTrack& track)
+{
+    std::vector<std::string> lines;
+    for (const ResultRow& r : left_out_rows(track))
+        lines.push_back(csv_line({r.name, r.value}));
+    return lines;
 }
 
 }  // namespace zr45

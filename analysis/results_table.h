@@ -29,15 +29,40 @@ struct ResultRow {
     std::string unit;
     std::string time;   // "hh:mm:ss" UTC of the first record, or empty
     size_t row = 0;     // the browser row of the first record (from 1), 0 for none
+    size_t rank = 0;    // 1 for the best, 2 for the next...; 0 for a row without ranks
+    std::optional<SpeedRun> run;  // the stretch the value comes from
 };
 
-std::vector<ResultRow> result_rows(const SpeedAnalysis& analysis, SpeedUnit unit);
-// The headings and rows as aligned columns, no trailing blanks.
-std::vector<std::string> results_text_lines(const std::vector<ResultRow>& rows);
+// The results, each the best one; ranked: each of 2 s, 10 s, 500 m, nautical
+// mile and alpha 500 with all of its top list, ranks 1, 2...
+std::vector<ResultRow> result_rows(const SpeedAnalysis& analysis, SpeedUnit unit, bool ranked = false);
+// How many records were left out for each reason, one row each, every
+// reason named: "Left out: no fix", "2", "records".
+std::vector<ResultRow> left_out_rows(const SpeedTrack& track);
+// The headings and rows as aligned columns, no trailing blanks; ranked adds
+// a "Rank" column after "Result".
+std::vector<std::string> results_text_lines(const std::vector<ResultRow>& rows, bool ranked = false);
 // The headings and rows as CSV lines, every cell quoted.
-std::vector<std::string> results_csv_lines(const std::vector<ResultRow>& rows);
-// What was left out and why: "3 of 1200 records left out: 1 invalid
-// date-time, 2 speed spikes"; "No record left out." when none was.
+std::vector<std::string> results_csv_lines(const std::vector<ResultRow>& rows, bool ranked = false);
+// What was left out and why: "3 of 1200 records left out: 1 with an invalid
+// date-time, 2 speed spikes".
 std::string left_out_text(const SpeedTrack& track);
+
+// One turn as the turns table shows it.
+struct TurnRow {
+    std::string time;  // "hh:mm:ss" UTC of the swing's first record
+    std::string entry, minimum, exit;  // speeds in the unit
+    std::string kept;   // minimum over entry, whole percent
+    std::string alpha;  // the alpha 500 through the turn, "-" for none
+    std::string unit;
+    size_t row = 0;     // the browser row of the swing's first record (from 1)
+    size_t turn = 0;    // index into the analysis's turns
+};
+std::vector<TurnRow> turn_rows(const SpeedAnalysis& analysis, SpeedUnit unit);
+std::vector<std::string> turns_text_lines(const std::vector<TurnRow>& rows);
+std::vector<std::string> turns_csv_lines(const std::vector<TurnRow>& rows);
+// The count for each reason as CSV lines of two cells, the reason and the
+// count: what follows a CSV table that has no rows of its own for it.
+std::vector<std::string> left_out_csv_lines(const SpeedTrack& track);
 
 }  // namespace zr45

@@ -63,6 +63,29 @@ std::vector<SpeedColumn> speed_columns(const SpeedTrack& track, TimeSpan span, i
     return columns;
 }
 
+std::vector<double> left_out_times(const SpeedTrack& track)
+{
+    std::vector<double> times;
+    const std::vector<SpeedPoint>& p = track.points;
+    if (p.empty())
+        return times;
+    size_t next = 0;  // the first point of a later record
+    for (size_t record = 0; record < track.reasons.size(); ++record) {
+        while (next < p.size() && p[next].record <= record)
+            ++next;
+        if (track.reasons[record] == LeftOutReason::None)
+            continue;
+        if (next == 0 || next == p.size()) {
+            times.push_back(next == 0 ? p.front().t : p.back().t);
+            continue;
+        }
+        const SpeedPoint& a = p[next - 1];
+        const SpeedPoint& b = p[next];
+        times.push_back(a.t + (b.t - a.t) * double(record - a.record) / double(b.record - a.record));
+    }
+    return times;
+}
+
 double axis_step(double lo, double hi, int max_count, const std::vector<double>& choices)
 {
     const double raw = (hi - lo) / std::max(max_count, 1);

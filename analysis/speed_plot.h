@@ -38,6 +38,11 @@ std::vector<SpeedColumn> speed_columns(const SpeedTrack& track, TimeSpan span, i
 int column_of(TimeSpan span, int width, double t);
 double time_of_column(TimeSpan span, int width, double x);
 
+// Where the records left out lie in time, in time order: each between the
+// used points beside it, by its place among the records (before the first or
+// after the last, at that one).
+std::vector<double> left_out_times(const SpeedTrack& track);
+
 // Round steps for an axis from lo to hi with at most max_count of them: 1,
 // 2 or 5 times a power of ten, or from the given list when it is not empty.
 double axis_step(double lo, double hi, int max_count, const std::vector<double>& choices = {});

@@ -1,5 +1,7 @@
 #include "analysis/speed_results.h"
 
+#include "analysis/speed_curve.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -8,44 +10,6 @@
 namespace zr45 {
 
 namespace {
-
-// The speed curve: linear between two points, zero through a pause; in
-// arrays of its own so that the sweeps read a few doubles per point.
-class Curve {
-public:
-    explicit Curve(const SpeedTrack& track)
-    {
-        const std::vector<SpeedPoint>& p = track.points;
-        const size_t n = p.size();
-        t.resize(n);
-        distance.resize(n);
-        speed.assign(n, 0.0);
-        slope.assign(n, 0.0);
-        for (size_t k = 0; k < n; ++k) {
-            t[k] = p[k].t;
-            distance[k] = p[k].distance;
-            if (k + 1 < n && !track.pause_after(k)) {
-                speed[k] = p[k].speed;
-                slope[k] = (p[k + 1].speed - p[k].speed) / (p[k + 1].t - p[k].t);
-            }
-        }
-    }
-
-    // The distance run by time a, which lies in the interval from point k
-    // (for the last point, a is its time).
-    double distance_at(size_t k, double a) const
-    {
-        const double tau = a - t[k];
-        return distance[k] + tau * (speed[k] + slope[k] * tau / 2);
-    }
-    // The speed in the interval from point k is offset(k) + slope[k] * a.
-    double offset(size_t k) const { return speed[k] - slope[k] * t[k]; }
-
-    std::vector<double> t;
-    std::vector<double> distance;
-    std::vector<double> speed;  // at the interval's start; 0 through a pause and after the last point
-    std::vector<double> slope;  // m/s per second over the interval
-};
 
 // Calls visit(a0, a1, s, e) for each piece [a0, a1] of the window starts
 // a in [lo, hi] over which the window's start stays in the interval from
@@ -97,13 +61,15 @@ SpeedRun window_run(const std::vector<double>& t, double a, double T, double dis
     return r;
 }
 
-struct Window {
-    bool found = false;
-    double a = 0;
-    double distance = 0;
-    // An equal window later on does not replace an earlier one.
-    bool beats(const Window& other) const { return found && (!other.found || distance > other.distance + kDistanceSlack); }
-};
+std::optional<SpeedRun> fastest_window(const Curve& curve, double T)
+{
+    const Window w = fastest_window(curve, T, 0, std::numeric_limits<double>::infinity(), {});
+    if (!w.found)
+        return std::nullopt;
+    return window_run(curve.t, w.a, T, w.distance);
+}
+
+}  // namespace
 
 // The fastest window of length T that starts in [lo, hi] and lies T or more
 // from every start already taken.
@@ -142,14 +108,6 @@ Window fastest_window(const Curve& curve, double T, double lo, double hi, const 
     if (any)
         consider(last_a, last_s, last_e);
     return best;
-}
-
-std::optional<SpeedRun> fastest_window(const Curve& curve, double T)
-{
-    const Window w = fastest_window(curve, T, 0, std::numeric_limits<double>::infinity(), {});
-    if (!w.found)
-        return std::nullopt;
-    return window_run(curve.t, w.a, T, w.distance);
 }
 
 // The greedy choice of separate windows. The starts are cut into spans of
@@ -212,8 +170,6 @@ std::vector<SpeedRun> separate_windows(const Curve& curve, double T, size_t coun
     return runs;
 }
 
-}  // namespace
-
 std::optional<SpeedRun> best_window(const SpeedTrack& track, double seconds)
 {
     return fastest_window(Curve(track), seconds);
@@ -226,8 +182,21 @@ std::vector<SpeedRun> best_separate_windows(const SpeedTrack& track, double seco
 
 std::optional<SpeedRun> best_stretch(const SpeedTrack& track, double metres)
 {
+    const std::vector<SpeedRun> best = best_separate_stretches(track, metres, 1);
+    if (best.empty())
+        return std::nullopt;
+    return best.front();
+}
+
+std::vector<SpeedRun> best_separate_stretches(const SpeedTrack& track, double metres, size_t count)
+{
     const std::vector<SpeedPoint>& p = track.points;
-    std::optional<SpeedRun> best;
+    // The shortest stretch from each point: its end and its speed. The ends
+    // follow the starts in order, so the stretches that overlap one chosen
+    // start in one run of points, which is then struck out; each choice is
+    // one sweep over the speeds.
+    std::vector<size_t> end;
+    std::vector<double> speed;
     size_t j = 0;
     for (size_t i = 0; i < p.size(); ++i) {
         j = std::max(j, i + 1);
@@ -235,11 +204,26 @@ std::optional<SpeedRun> best_stretch(const SpeedTrack& track, double metres)
             ++j;
         if (j >= p.size())
             break;
-        SpeedRun r{p[i].t, p[j].t, p[j].distance - p[i].distance, i, j};
-        if (!best || r.speed() > best->speed() + 1e-12)
-            best = r;
+        end.push_back(j);
+        speed.push_back((p[j].distance - p[i].distance) / (p[j].t - p[i].t));
     }
-    return best;
+    constexpr double kTaken = -1.0;
+    std::vector<SpeedRun> chosen;
+    while (chosen.size() < count) {
+        size_t best = speed.size();
+        for (size_t i = 0; i < speed.size(); ++i)
+            if (speed[i] != kTaken && (best == speed.size() || speed[i] > speed[best] + 1e-12))
+                best = i;
+        if (best == speed.size())
+            break;
+        const size_t first = best, last = end[best];
+        chosen.push_back({p[first].t, p[last].t, p[last].distance - p[first].distance, first, last});
+        // Overlapping: starting before its last point and ending after its first.
+        const size_t from = static_cast<size_t>(std::upper_bound(end.begin(), end.end(), first) - end.begin());
+        for (size_t i = from; i < std::min(last, speed.size()); ++i)
+            speed[i] = kTaken;
+    }
+    return chosen;
 }
 
 std::optional<double> SpeedResults::five_10s_speed() const
@@ -251,30 +235,40 @@ std::optional<double> SpeedResults::five_10s_speed() const
            double(five_10s.size());
 }
 
-SpeedResults speed_results(const SpeedTrack& track)
+SpeedResults speed_results(const SpeedTrack& track, size_t top)
 {
     SpeedResults r;
     if (track.empty())
         return r;
     const Curve curve(track);
-    r.best_2s = fastest_window(curve, 2);
-    r.five_10s = separate_windows(curve, 10, 5);
-    if (!r.five_10s.empty())
-        r.best_10s = r.five_10s.front();
-    r.best_500m = best_stretch(track, 500);
-    r.best_mile = best_stretch(track, kNauticalMile);
+    auto first = [](const std::vector<SpeedRun>& runs) {
+        return runs.empty() ? std::nullopt : std::optional<SpeedRun>(runs.front());
+    };
+    r.top_2s = separate_windows(curve, 2, top);
+    r.best_2s = first(r.top_2s);
+    // The greedy choice makes the five best the first five of any longer list.
+    r.top_10s = separate_windows(curve, 10, std::max(top, size_t(5)));
+    r.five_10s.assign(r.top_10s.begin(), r.top_10s.begin() + std::ptrdiff_t(std::min(r.top_10s.size(), size_t(5))));
+    r.top_10s.resize(std::min(r.top_10s.size(), top));
+    r.best_10s = first(r.top_10s);
+    r.top_500m = best_separate_stretches(track, 500, top);
+    r.best_500m = first(r.top_500m);
+    r.top_mile = best_separate_stretches(track, kNauticalMile, top);
+    r.best_mile = first(r.top_mile);
     r.best_hour = fastest_window(curve, 3600);
-    r.alpha_500 = best_alpha(track, 500, 50);
+    r.top_alpha = best_separate_alphas(track, kAlphaMetres, kAlphaGateMetres, top);
+    r.alpha_500 = first(r.top_alpha);
     r.distance = track.points.back().distance;
     r.duration = track.points.back().t;
     return r;
 }
 
-SpeedAnalysis speed_analysis(const SbpRecord* records, size_t n)
+SpeedAnalysis speed_analysis(const SbpRecord* records, size_t n, const RecordFilter& filter, size_t top)
 {
     SpeedAnalysis a;
-    a.track = speed_track(records, n);
-    a.results = speed_results(a.track);
+    a.track = speed_track(records, n, filter);
+    a.results = speed_results(a.track, top);
+    a.turns = find_turns(a.track);
     return a;
 }
 

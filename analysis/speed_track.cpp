@@ -21,39 +21,101 @@ long days_since_2000(int year, int month, int day)
     return long(era) * 146097 + doe - 730425;
 }
 
-// The candidate points (a valid time, a fix, time going forward) before the
-// spike test, with their times in milliseconds after 2000.
-std::vector<SpeedPoint> timed_points(const SbpRecord* records, size_t n, LeftOut& out)
+// The candidate points (a valid time, a fix, time going forward, the
+// filter's HDOP, satellites and top speed) before the spike test, with their
+// times in milliseconds after 2000.
+std::vector<SpeedPoint> timed_points(const SbpRecord* records, size_t n, const RecordFilter& filter,
+                                     std::vector<LeftOutReason>& reasons)
 {
     std::vector<SpeedPoint> points;
     points.reserve(n);
     int64_t last = std::numeric_limits<int64_t>::min();
+    // hdop counts steps of 0.2; a little room so that a limit of 5 admits 25.
+    const double max_hdop_steps = filter.max_hdop * 5 + 1e-9;
     for (size_t i = 0; i < n; ++i) {
         const SbpRecord& r = records[i];
         const DecodedSbpTime d = decode_sbp_time(r.utc);
         if (d.status != 0) {
-            ++out.invalid_time;
+            reasons[i] = LeftOutReason::InvalidTime;
             continue;
         }
         if (r.svid_count == 0 || (r.lat == 0 && r.lon == 0)) {
-            ++out.no_fix;
+            reasons[i] = LeftOutReason::NoFix;
             continue;
         }
+        // The time's order is the log's, whatever the quality of the fix.
         const int64_t t = milliseconds_since_2000(d.time, r.msec);
         if (t <= last) {
-            ++out.time_backwards;
+            reasons[i] = LeftOutReason::TimeBackwards;
             continue;
         }
         last = t;
+        if (double(r.hdop) > max_hdop_steps) {
+            reasons[i] = LeftOutReason::Hdop;
+            continue;
+        }
+        if (int(r.svid_count) < filter.min_satellites) {
+            reasons[i] = LeftOutReason::Satellites;
+            continue;
+        }
+        if (r.sog / 100.0 > filter.max_speed) {
+            reasons[i] = LeftOutReason::SpeedSpike;
+            continue;
+        }
         SpeedPoint p;
         p.record = i;
         p.t = double(t);
         p.speed = r.sog / 100.0;
         p.lat = r.lat;
         p.lon = r.lon;
+        p.cog = r.cog;
         points.push_back(p);
     }
     return points;
+}
+
+// The speed spikes among the candidates. A spike is a group of one or more
+// consecutive candidates that all lie beyond reach of the usable record
+// before the group and of the one after it, on the same side of both: beyond
+// reach means farther in speed than max_accel times the time between. A
+// single record is the common case; two or three in a row happen, and a
+// group test catches them where comparing each with its neighbours would let
+// one vouch for the next. A record at either end of the log has one
+// neighbour, and a spike there cannot be told from a step that stays: it is
+// judged by the top speed alone (a session may start or end in full flight).
+// The records of a group lie within max_speed / max_accel of the record
+// before in time, so each test looks at a few seconds of records.
+std::vector<bool> speed_spikes(const std::vector<SpeedPoint>& c, const RecordFilter& filter)
+{
+    const double accel = filter.max_accel / 1000.0;  // m/s per millisecond
+    // +1 when record j lies beyond the reach of record i above it, -1 below, 0 within reach.
+    auto beyond = [&](size_t i, size_t j) {
+        const double dv = c[j].speed - c[i].speed;
+        const double reach = accel * std::abs(c[j].t - c[i].t);
+        return dv > reach ? 1 : dv < -reach ? -1 : 0;
+    };
+    std::vector<bool> spike(c.size(), false);
+    size_t before = 0;  // the last record kept
+    for (size_t k = 1; k < c.size();) {
+        const int side = beyond(before, k);
+        size_t after = k;
+        while (side != 0 && after < c.size() && beyond(before, after) == side)
+            ++after;
+        const bool group = side != 0 && after < c.size() && [&] {
+            for (size_t j = k; j < after; ++j)
+                if (beyond(after, j) != side)
+                    return false;
+            return true;
+        }();
+        if (!group) {
+            before = k++;  // within reach, or a step that stays
+            continue;
+        }
+        for (size_t j = k; j < after; ++j)
+            spike[j] = true;
+        k = after;
+    }
+    return spike;
 }
 
 }  // namespace
@@ -72,25 +134,48 @@ std::string time_of_day_text(int64_t ms)
     return format("%02ld:%02ld:%02ld", of_day / 3600, of_day / 60 % 60, of_day % 60);
 }
 
-SpeedTrack speed_track(const SbpRecord* records, size_t n)
+size_t LeftOut::count(LeftOutReason reason) const
+{
+    switch (reason) {
+    case LeftOutReason::None: return 0;
+    case LeftOutReason::InvalidTime: return invalid_time;
+    case LeftOutReason::NoFix: return no_fix;
+    case LeftOutReason::TimeBackwards: return time_backwards;
+    case LeftOutReason::Hdop: return hdop;
+    case LeftOutReason::Satellites: return satellites;
+    case LeftOutReason::SpeedSpike: return speed_spike;
+    }
+    return 0;
+}
+
+std::string left_out_reason_text(LeftOutReason reason, const RecordFilter& filter)
+{
+    switch (reason) {
+    case LeftOutReason::None: return {};
+    case LeftOutReason::InvalidTime: return "invalid date-time";
+    case LeftOutReason::NoFix: return "no fix";
+    case LeftOutReason::TimeBackwards: return "time not going forward";
+    case LeftOutReason::Hdop: return format("HDOP above %g", filter.max_hdop);
+    case LeftOutReason::Satellites: return format("fewer than %d satellites", filter.min_satellites);
+    case LeftOutReason::SpeedSpike: return "speed spike";
+    }
+    return {};
+}
+
+SpeedTrack speed_track(const SbpRecord* records, size_t n, const RecordFilter& filter)
 {
     SpeedTrack track;
     track.records = n;
+    track.filter = filter;
+    track.reasons.assign(n, LeftOutReason::None);
     std::vector<SpeedPoint>& points = track.points;
-    points = timed_points(records, n, track.left_out);
-    // The spike test compares each candidate with its neighbours as they
-    // came; the points kept move down in place.
+    points = timed_points(records, n, filter, track.reasons);
+    const std::vector<bool> spike = speed_spikes(points, filter);
+    // The points kept move down in place.
     size_t kept = 0;
-    double before = 0;  // the speed of the candidate before this one
     for (size_t k = 0; k < points.size(); ++k) {
-        // A record with one neighbour only is judged by the top speed alone:
-        // a session may well start or end in full flight.
-        const double v = points[k].speed;
-        const bool spike = v > kSpikeSpeed || (k > 0 && k + 1 < points.size() && v - before > kSpikeJump &&
-                                               v - points[k + 1].speed > kSpikeJump);
-        before = v;
-        if (spike) {
-            ++track.left_out.speed_spike;
+        if (spike[k]) {
+            track.reasons[points[k].record] = LeftOutReason::SpeedSpike;
             continue;
         }
         // Times in whole milliseconds until here: the seconds after the first
@@ -107,6 +192,18 @@ SpeedTrack speed_track(const SbpRecord* records, size_t n)
         points[kept++] = p;
     }
     points.resize(kept);
+    LeftOut& o = track.left_out;
+    for (LeftOutReason r : track.reasons) {
+        switch (r) {
+        case LeftOutReason::None: break;
+        case LeftOutReason::InvalidTime: ++o.invalid_time; break;
+        case LeftOutReason::NoFix: ++o.no_fix; break;
+        case LeftOutReason::TimeBackwards: ++o.time_backwards; break;
+        case LeftOutReason::Hdop: ++o.hdop; break;
+        case LeftOutReason::Satellites: ++o.satellites; break;
+        case LeftOutReason::SpeedSpike: ++o.speed_spike; break;
+        }
+    }
     return track;
 }
 

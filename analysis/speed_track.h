@@ -17,10 +17,23 @@ namespace zr45 {
 // Longer than this between two records is a pause: the time passes, no
 // distance is run (the device logs nothing below its minimum speed).
 constexpr double kPauseSeconds = 10.0;
-// A record faster than this, or faster than both its neighbours by more than
-// kSpikeJump, is a speed spike.
-constexpr double kSpikeSpeed = 50.0;  // m/s
-constexpr double kSpikeJump = 5.0;    // m/s
+
+// Which records results may rest on. The defaults are the rules the speed
+// rankings count by; the limits here are their one place.
+struct RecordFilter {
+    double max_hdop = 5.0;    // the record's hdop field counts steps of 0.2
+    int min_satellites = 5;   // svid_count
+    // A record is a speed spike when its speed lies more than max_accel times
+    // the time to each usable neighbour away from both, on the same side, or
+    // above max_speed. Per second squared, so a 1 Hz and a 5 Hz log of the
+    // same motion are judged alike.
+    double max_accel = 5.0;   // m/s^2
+    double max_speed = 50.0;  // m/s
+};
+
+// Why a record was left out; None for a record that is used. A record has
+// one reason, the first of these that applies.
+enum class LeftOutReason : uint8_t { None, InvalidTime, NoFix, TimeBackwards, Hdop, Satellites, SpeedSpike };
 
 struct SpeedPoint {
     size_t record = 0;    // index of the record in the log, from 0
@@ -29,20 +42,26 @@ struct SpeedPoint {
     double distance = 0;  // metres run since the first usable record
     int32_t lat = 0;      // 1e-7 degree
     int32_t lon = 0;
+    uint16_t cog = 0;     // course over ground, 0.01 degree
 };
 
-// Why records were left out.
+// How many records were left out, by reason.
 struct LeftOut {
     size_t invalid_time = 0;    // the date-time does not decode as valid
     size_t no_fix = 0;          // no satellite used, or the position 0, 0
-    size_t time_backwards = 0;  // not later than the record kept before it
+    size_t time_backwards = 0;  // not later than the record with a valid time and a fix before it
     size_t speed_spike = 0;
-    size_t total() const { return invalid_time + no_fix + time_backwards + speed_spike; }
+    size_t hdop = 0;            // HDOP above the filter's limit
+    size_t satellites = 0;      // fewer satellites than the filter asks
+    size_t total() const { return invalid_time + no_fix + time_backwards + speed_spike + hdop + satellites; }
+    size_t count(LeftOutReason reason) const;
 };
 
 struct SpeedTrack {
     std::vector<SpeedPoint> points;
     LeftOut left_out;
+    std::vector<LeftOutReason> reasons;  // one per record looked at; None for the records used
+    RecordFilter filter;                 // the limits the records were judged by
     size_t records = 0;   // records looked at
     int64_t start_ms = 0;  // the first usable record, milliseconds after 2000-01-01 00:00:00 UTC
     bool empty() const { return points.empty(); }
@@ -58,8 +77,11 @@ int64_t milliseconds_since_2000(const SbpTime& t, uint16_t msec);
 // "hh:mm:ss" of a time given in milliseconds after 2000-01-01 00:00:00 (UTC).
 std::string time_of_day_text(int64_t ms_since_2000);
 
-// The usable records of n records, with the count of those left out.
-SpeedTrack speed_track(const SbpRecord* records, size_t n);
+// The usable records of n records, with why each other one was left out.
+SpeedTrack speed_track(const SbpRecord* records, size_t n, const RecordFilter& filter = {});
+// What the records table and the counts say of a reason: "HDOP above 5",
+// "speed spike"; empty for None.
+std::string left_out_reason_text(LeftOutReason reason, const RecordFilter& filter);
 
 // Where a point lies, in metres east and north of the middle of the track:
 // an equirectangular projection, true to scale over a session's few kilometres.

@@ -19,6 +19,7 @@ constexpr double kShortestSpan = 5;
 // A saved picture is drawn at twice the scale, at least this size before it.
 constexpr int kPictureWidth = 800, kPictureHeight = 300;
 const QColor kGridColour(215, 215, 215);
+constexpr int kTick = 6;  // pixels, the height of a left-out record's tick
 
 // Labels are kept inside the picture and off each other: one that cannot be
 // is left out.
@@ -49,8 +50,8 @@ private:
 SpeedGraph::SpeedGraph(QWidget* parent) : AnalysisView(parent)
 {
     setMinimumSize(120, 60);
-    setToolTip("Speed over time: click to select the nearest record, wheel to zoom, drag to move, "
-               "double click to see it all");
+    setToolTip("Speed over time, red ticks below for records left out: click to select the nearest record, "
+               "wheel to zoom, drag to move, double click to see it all");
 }
 
 TimeSpan SpeedGraph::clamped(TimeSpan span) const
@@ -259,14 +260,29 @@ void SpeedGraph::paint_graph(QPainter& painter, QSize size) const
 
     painter.setPen(palette().color(QPalette::Mid));
     painter.drawRect(plot.adjusted(0, 0, -1, -1));
+
+    // A tick on the axis for each column holding a record left out.
+    painter.setPen(QPen(kLeftOutColour, 1));
+    int last_tick = -1;
+    const auto first_tick = std::lower_bound(left_out_.begin(), left_out_.end(), span_.t0);
+    for (auto t = first_tick; t != left_out_.end() && *t <= span_.t1; ++t) {
+        const int x = plot.left() + column_of(span_, plot.width(), *t);
+        if (x == last_tick)
+            continue;
+        last_tick = x;
+        painter.drawLine(x, plot.bottom() - kTick, x, plot.bottom() - 1);
+    }
 }
 
 void SpeedGraph::redraw()
 {
     top_mps_ = 0;
-    if (has_data())
+    left_out_.clear();
+    if (has_data()) {
         for (const SpeedPoint& p : analysis_->track.points)
             top_mps_ = std::max(top_mps_, p.speed);
+        left_out_ = left_out_times(analysis_->track);
+    }
     picture_ = QImage(size(), QImage::Format_RGB32);
     if (picture_.isNull())
         return;

@@ -59,6 +59,7 @@ private:
 
     TimeSpan span_;
     double top_mps_ = 0;  // the whole log's top speed
+    std::vector<double> left_out_;  // the times of the records left out
 };
 
 }  // namespace zr45

@@ -15,6 +15,8 @@ inline const QColor kBest500mColour(235, 130, 0);
 inline const QColor kMarkColour(220, 0, 0);
 // The stretch of a chosen result or turn.
 inline const QColor kHighlightColour(0, 150, 210);
+// The ticks of the records left out.
+inline const QColor kLeftOutColour(230, 40, 40);
 
 // The views' text: a little smaller than the window's.
 QFont view_font(const QFont& base);

@@ -18,7 +18,11 @@ void analyse_browser_records(Session& s)
     s.analysis = speed_analysis(records.data(), records.size());
 }
 
-int print_speed_results(Session& s, const std::string& path, SpeedUnit unit, bool csv)
+namespace {
+
+// Reads and analyses a log file into s.analysis; 1 when it cannot be read or
+// holds no usable record, which a box says.
+int analyse_log_file(Session& s, const std::string& path, const ResultsOptions& options)
 {
     const LogFileData file = read_log_file(path);
     if (file.status != 0) {
@@ -31,16 +35,51 @@ int print_speed_results(Session& s, const std::string& path, SpeedUnit unit, boo
     std::vector<SbpRecord> records(area.count);
     for (size_t i = 0; i < area.count; ++i)
         records[i] = area.record(i);
-    s.analysis = speed_analysis(records.data(), records.size());
+    s.analysis = speed_analysis(records.data(), records.size(), options.filter, std::max<size_t>(options.top, 1));
     if (s.analysis.track.empty()) {
         s.ui().message_box(format("No usable records in %s", path.c_str()));
         return 1;
     }
-    const std::vector<ResultRow> rows = result_rows(s.analysis, unit);
-    for (const std::string& line : csv ? results_csv_lines(rows) : results_text_lines(rows))
+    return 0;
+}
+
+void log_lines(Session& s, const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines)
         s.log_line(line);
-    if (!csv)
+}
+
+}  // namespace
+
+int print_speed_results(Session& s, const std::string& path, const ResultsOptions& options)
+{
+    if (analyse_log_file(s, path, options) != 0)
+        return 1;
+    const bool ranked = options.top > 0;
+    std::vector<ResultRow> rows = result_rows(s.analysis, options.unit, ranked);
+    if (options.csv) {
+        const std::vector<ResultRow> why = left_out_rows(s.analysis.track);
+        rows.insert(rows.end(), why.begin(), why.end());
+        log_lines(s, results_csv_lines(rows, ranked));
+    } else {
+        log_lines(s, results_text_lines(rows, ranked));
         s.log_line(left_out_text(s.analysis.track));
+    }
+    return 0;
+}
+
+int print_turns(Session& s, const std::string& path, const ResultsOptions& options)
+{
+    if (analyse_log_file(s, path, options) != 0)
+        return 1;
+    const std::vector<TurnRow> rows = turn_rows(s.analysis, options.unit);
+    if (options.csv) {
+        log_lines(s, turns_csv_lines(rows));
+        log_lines(s, left_out_csv_lines(s.analysis.track));
+    } else {
+        log_lines(s, turns_text_lines(rows));
+        s.log_line(left_out_text(s.analysis.track));
+    }
     return 0;
 }
 

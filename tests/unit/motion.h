@@ -2,10 +2,11 @@
 // Sessions made from a described motion, whose speed results are known by
 // construction: the speed at each whole second, changing linearly in
 // between, and the course the rider follows, sampled into records at 1 Hz
-// or 5 Hz.
+// or 5 Hz, with the course over ground along it.
 #include "analysis/speed_track.h"
 #include "log_records.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <initializer_list>
@@ -22,22 +23,26 @@ inline Course due_north()
     return [](double d) { return std::pair{0.0, d}; };
 }
 
-// Out north for `out` metres, a half circle of `radius` to the east, then
-// back south on a line 2 * radius from the way out.
-inline Course u_turn(double out, double radius)
+// Out north for `out` metres, an arc of `radius` turning `degrees` to the
+// right, then straight on along the new course.
+inline Course arc_turn(double out, double radius, double degrees)
 {
     const double pi = 3.14159265358979323846;
+    const double turn = degrees * pi / 180.0;
     return [=](double d) {
         if (d <= out)
             return std::pair{0.0, d};
-        const double arc = pi * radius;
-        if (d <= out + arc) {
-            const double a = (d - out) / radius;
-            return std::pair{radius - radius * std::cos(a), out + radius * std::sin(a)};
-        }
-        return std::pair{2 * radius, out - (d - out - arc)};
+        const double arc = turn * radius;
+        const double a = std::min(d - out, arc) / radius;
+        const double east = radius - radius * std::cos(a), north = out + radius * std::sin(a);
+        const double on = std::max(d - out - arc, 0.0);
+        return std::pair{east + on * std::sin(turn), north + on * std::cos(turn)};
     };
 }
+
+// Out north for `out` metres, a half circle of `radius` to the east, then
+// back south on a line 2 * radius from the way out.
+inline Course u_turn(double out, double radius) { return arc_turn(out, radius, 180); }
 
 struct Motion {
     std::vector<double> speed;  // m/s at seconds 0, 1, 2, ...
@@ -77,9 +82,19 @@ struct Motion {
                                     lon0 + static_cast<int32_t>(std::lround(east / metres_per_lon_unit(lat0))));
             r.msec = static_cast<uint16_t>(k % hz * (1000 / hz));
             r.sog = static_cast<uint16_t>(std::lround(speed_at(t) * 100));
+            r.cog = course_at(distance_at(t, at_seconds));
             out.push_back(r);
         }
         return out;
+    }
+
+    // The course over ground in 0.01 degree after running d metres.
+    uint16_t course_at(double d) const
+    {
+        const auto [e1, n1] = course(std::max(d - 0.01, 0.0));
+        const auto [e2, n2] = course(d + 0.01);
+        const double deg = std::atan2(e2 - e1, n2 - n1) * 180.0 / 3.14159265358979323846;
+        return static_cast<uint16_t>(std::lround((deg < 0 ? deg + 360.0 : deg) * 100) % 36000);
     }
 
 private:

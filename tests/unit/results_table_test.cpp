@@ -1,6 +1,7 @@
 // The speed results as a table (units, aligned text, CSV, what was left
 // out) and their operations on a session: the unit, printing a log file's
 // results, and moving between the track's points and the browser's rows.
+#include "core/text.h"
 #include "log/results.h"
 #include "fixture.h"
 #include "motion.h"
@@ -94,8 +95,83 @@ TEST(ResultsTable, LeftOutTexts)
                                 "time going backwards, 2 speed spikes");
 }
 
+TEST(ResultsTable, RankedRowsAndLeftOutRows)
+{
+    // Bursts of 12, 14 and 13 m/s held 10 s between 20 s at 2 m/s, from
+    // 10:00:00: the 14 m/s burst from 10:00:51 (row 52) holds the best 2 s
+    // windows; one rank of 500 m only, too short for the rest.
+    std::vector<SbpRecord> records =
+        Motion::legs({{2, 20}, {12, 11}, {2, 20}, {14, 11}, {2, 20}, {13, 11}, {2, 20}}).records(1);
+    records[5].hdop = 30;
+    const SpeedAnalysis a = speed_analysis(records.data(), records.size(), {}, 3);
+    const Lines text = results_text_lines(result_rows(a, SpeedUnit::Kmh, true), true);
+    EXPECT_EQ(text, (Lines{
+                        "Result         Rank     Value  Unit     UTC       Row",
+                        "2 s               1     50.40  km/h     10:00:51   52",
+                        "2 s               2     50.40  km/h     10:00:53   54",
+                        "2 s               3     50.40  km/h     10:00:55   56",
+                        "10 s              1     50.40  km/h     10:00:51   52",
+                        "10 s              2     46.80  km/h     10:01:22   83",
+                        "10 s              3     43.20  km/h     10:00:20   21",
+                        "5 x 10 s                31.82  km/h     10:00:51   52",
+                        "500 m             1     24.85  km/h     10:00:20   21",
+                        "Nautical mile               -  km/h",
+                        "1 hour                      -  km/h",
+                        "Alpha 500                   -  km/h",
+                        "Distance                 0.59  km",
+                        "Duration              0:01:52  h:mm:ss  10:00:00    1",
+                        "Left out             1 of 113  records",
+                    }));
+    const std::vector<ResultRow> rows = result_rows(a, SpeedUnit::Kmh, true);
+    EXPECT_EQ(rows[1].rank, 2u);
+    ASSERT_TRUE(rows[1].run);
+    EXPECT_EQ(rows[1].run->first, a.results.top_2s[1].first);
+    // Unranked: the best of each, no Rank column.
+    EXPECT_EQ(results_csv_lines(result_rows(a, SpeedUnit::Kmh)).at(2), R"("10 s","50.40","km/h","10:00:51","52")");
+    EXPECT_EQ(results_csv_lines(rows, true).at(2), R"("2 s","2","50.40","km/h","10:00:53","54")");
+    EXPECT_EQ(results_csv_lines(rows, true).at(10), R"("1 hour","","-","km/h","","")");  // no ranks
+
+    const Lines why = results_csv_lines(left_out_rows(a.track));
+    EXPECT_EQ(why, (Lines{R"("Result","Value","Unit","UTC","Row")",
+                          R"("Left out: invalid date-time","0","records","","")",
+                          R"("Left out: no fix","0","records","","")",
+                          R"("Left out: time not going forward","0","records","","")",
+                          R"("Left out: HDOP above 5","1","records","","")",
+                          R"("Left out: fewer than 5 satellites","0","records","","")",
+                          R"("Left out: speed spike","0","records","","")"}));
+    EXPECT_EQ(left_out_csv_lines(a.track).at(3), R"("Left out: HDOP above 5","1")");
+    EXPECT_EQ(left_out_text(a.track), "1 of 113 records left out: 1 with HDOP above 5");
+}
+
+TEST(ResultsTable, TurnRows)
+{
+    // 12 m/s, a U-turn at 6 m/s, 10 m/s after it; from 10:00:00.
+    std::vector<SbpRecord> records = Motion::legs({{12, 41}, {6, 13}, {10, 40}}, u_turn(499, 15)).records(1);
+    records[0].svid_count = 0;  // the rows count every record
+    const SpeedAnalysis a = speed_analysis(records.data(), records.size());
+    const std::vector<TurnRow> rows = turn_rows(a, SpeedUnit::Knots);
+    ASSERT_EQ(rows.size(), 1u);
+    const size_t first = a.track.points[a.turns[0].first].record;
+    EXPECT_EQ(rows[0].row, first + 1);
+    EXPECT_EQ(rows[0].time, format("10:00:%02zu", first));
+    EXPECT_EQ(turns_csv_lines(rows), (Lines{R"("UTC","Entry","Minimum","Exit","Kept","Alpha 500","Unit","Row")",
+                                            format(R"("%s","23.33","11.66","19.44","50","%s","kts","%zu")",
+                                                   rows[0].time.c_str(), rows[0].alpha.c_str(), first + 1)}));
+    EXPECT_NE(rows[0].alpha, "-");
+    const Lines text = turns_text_lines(rows);
+    EXPECT_EQ(text[0], "UTC       Entry  Minimum   Exit  Kept  Alpha 500  Unit  Row");
+    EXPECT_EQ(turns_text_lines({}), Lines{"UTC  Entry  Minimum  Exit  Kept  Alpha 500  Unit  Row"});
+}
+
 class ResultsOps : public DeviceTest {
 protected:
+    static ResultsOptions options(SpeedUnit unit, bool csv)
+    {
+        ResultsOptions o;
+        o.unit = unit;
+        o.csv = csv;
+        return o;
+    }
     ScratchDir dir{"zr45_results_"};
     std::string path(const char* name) const { return (dir.path / name).string(); }
 };
@@ -113,7 +189,7 @@ TEST_F(ResultsOps, UnitFollowsTheDeviceOnceItsSettingsWereRead)
 TEST_F(ResultsOps, PrintsAFilesResults)
 {
     write_log(path("ride.sbp"), short_session());
-    ASSERT_EQ(print_speed_results(s, path("ride.sbp"), SpeedUnit::Kmh, false), 0);
+    ASSERT_EQ(print_speed_results(s, path("ride.sbp"), options(SpeedUnit::Kmh, false)), 0);
     ASSERT_EQ(lines().size(), 12u);
     EXPECT_EQ(lines()[1], "2 s               36.00  km/h     10:00:00    1");
     EXPECT_EQ(lines().back(), "2 of 121 records left out: 1 with an invalid date-time, 1 speed spike");
@@ -121,10 +197,35 @@ TEST_F(ResultsOps, PrintsAFilesResults)
     EXPECT_TRUE(s.browser.records().empty());  // the browser's table is not touched
 
     s.log.clear();
-    ASSERT_EQ(print_speed_results(s, path("ride.sbp"), SpeedUnit::Knots, true), 0);
-    EXPECT_EQ(lines().size(), 11u);
+    ASSERT_EQ(print_speed_results(s, path("ride.sbp"), options(SpeedUnit::Knots, true)), 0);
+    EXPECT_EQ(lines().size(), 17u);  // and a row for each reason records are left out for
     EXPECT_EQ(lines()[1], R"("2 s","19.44","kts","10:00:00","1")");
     EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(ResultsOps, PrintsRanksTurnsAndTheirFilter)
+{
+    write_log(path("ride.sbp"), short_session());
+    ResultsOptions o = options(SpeedUnit::Kmh, true);
+    o.top = 2;
+    ASSERT_EQ(print_speed_results(s, path("ride.sbp"), o), 0);
+    EXPECT_EQ(lines()[0], R"("Result","Rank","Value","Unit","UTC","Row")");
+    EXPECT_EQ(lines()[2], R"("2 s","2","36.00","km/h","10:00:02","3")");
+    EXPECT_EQ(lines().back(), R"("Left out: speed spike","","1","records","","")");
+
+    // A looser filter: 30 m/s is within 25 m/s^2 of its neighbours.
+    s.log.clear();
+    o.filter.max_accel = 25;
+    ASSERT_EQ(print_turns(s, path("ride.sbp"), o), 0);
+    EXPECT_EQ(lines(), (Lines{R"("UTC","Entry","Minimum","Exit","Kept","Alpha 500","Unit","Row")",
+                              R"("Left out: invalid date-time","1")", R"("Left out: no fix","0")",
+                              R"("Left out: time not going forward","0")", R"("Left out: HDOP above 5","0")",
+                              R"("Left out: fewer than 5 satellites","0")", R"("Left out: speed spike","0")"}));
+    s.log.clear();
+    o.csv = false;
+    ASSERT_EQ(print_turns(s, path("ride.sbp"), o), 0);
+    EXPECT_EQ(lines().back(), "1 of 121 records left out: 1 with an invalid date-time");
+    EXPECT_EQ(print_turns(s, path("missing.sbp"), o), 1);
 }
 
 TEST_F(ResultsOps, FileWithoutUsableRecords)
@@ -135,13 +236,13 @@ TEST_F(ResultsOps, FileWithoutUsableRecords)
     write_log(path("blank.sbp"), records);
     write_file(path("empty.sbp"), {});
     ui.boxes.clear();
-    EXPECT_EQ(print_speed_results(s, path("blank.sbp"), SpeedUnit::Knots, false), 1);
+    EXPECT_EQ(print_speed_results(s, path("blank.sbp"), options(SpeedUnit::Knots, false)), 1);
     EXPECT_EQ(ui.boxes, Lines{"No usable records in " + path("blank.sbp")});
     ui.boxes.clear();
-    EXPECT_EQ(print_speed_results(s, path("empty.sbp"), SpeedUnit::Knots, false), 1);
+    EXPECT_EQ(print_speed_results(s, path("empty.sbp"), options(SpeedUnit::Knots, false)), 1);
     EXPECT_EQ(ui.boxes, Lines{path("empty.sbp") + ": not a log file: it is empty"});
     ui.boxes.clear();
-    EXPECT_EQ(print_speed_results(s, path("missing.sbp"), SpeedUnit::Knots, false), 1);
+    EXPECT_EQ(print_speed_results(s, path("missing.sbp"), options(SpeedUnit::Knots, false)), 1);
     EXPECT_EQ(ui.boxes, Lines{path("missing.sbp") + ": it cannot be opened (No such file or directory)"});
     EXPECT_TRUE(lines().empty());
 }

@@ -10,8 +10,12 @@ namespace {
 
 TEST(SpeedPlot, ColumnsKeepTheirExtremesAndEnds)
 {
-    // 40 s: 5 m/s, a burst to 15 m/s around second 20, 5 m/s again.
-    const SpeedTrack t = track_of(Motion::legs({{5, 20}, {15, 1}, {5, 20}}).records(5));
+    // 40 s: 5 m/s, a burst to 15 m/s around second 20, 5 m/s again. The
+    // burst climbs 10 m/s^2: a filter that takes it for no spike.
+    RecordFilter steep;
+    steep.max_accel = 20;
+    const std::vector<SbpRecord> records = Motion::legs({{5, 20}, {15, 1}, {5, 20}}).records(5);
+    const SpeedTrack t = speed_track(records.data(), records.size(), steep);
     const std::vector<SpeedColumn> columns = speed_columns(t, full_span(t), 4);  // ten seconds each
     ASSERT_EQ(columns.size(), 4u);
     EXPECT_FLOAT_EQ(columns[0].low, 5);
@@ -37,8 +41,12 @@ TEST(SpeedPlot, ColumnsKeepTheirExtremesAndEnds)
 
 TEST(SpeedPlot, ASpanCostsItsOwnPointsAndJoinsOverGapsButNotPauses)
 {
-    // 40 s at 5 Hz: 5 m/s, a burst to 15 m/s around second 20, 5 m/s again.
-    const SpeedTrack t = track_of(Motion::legs({{5, 20}, {15, 1}, {5, 20}}).records(5));
+    // 40 s at 5 Hz: 5 m/s, a burst to 15 m/s around second 20, 5 m/s again,
+    // judged by a filter that takes it for no spike.
+    RecordFilter steep;
+    steep.max_accel = 20;
+    const std::vector<SbpRecord> burst = Motion::legs({{5, 20}, {15, 1}, {5, 20}}).records(5);
+    const SpeedTrack t = speed_track(burst.data(), burst.size(), steep);
     const TimeSpan span{19, 21};
     EXPECT_EQ(points_in_span(t, span), std::pair(size_t(95), size_t(106)));  // 19.0 s to 21.0 s
     const std::vector<SpeedColumn> columns = speed_columns(t, span, 4);  // half a second each
@@ -62,6 +70,19 @@ TEST(SpeedPlot, ASpanCostsItsOwnPointsAndJoinsOverGapsButNotPauses)
     EXPECT_TRUE(sparse[2].joined);    // 9 s, joined to 8 s over the empty column
     EXPECT_FALSE(sparse[104].joined);  // 60 s, after the pause
     EXPECT_TRUE(sparse[106].joined);
+}
+
+TEST(SpeedPlot, LeftOutRecordsLieBetweenTheirNeighbours)
+{
+    std::vector<SbpRecord> records = Motion::legs({{5, 21}}).records(1);  // 0 s to 20 s
+    records[0].hdop = 40;  // before the first record used
+    records[10].svid_count = 3;
+    records[11].svid_count = 3;
+    records.back().hdop = 40;  // after the last
+    const SpeedTrack t = track_of(records);
+    // Times count from record 1; records 10 and 11 lie between 9 (8 s) and 12 (11 s).
+    EXPECT_EQ(left_out_times(t), (std::vector<double>{0, 9, 10, 18}));
+    EXPECT_TRUE(left_out_times(track_of({})).empty());
 }
 
 TEST(SpeedPlot, AxisSteps)

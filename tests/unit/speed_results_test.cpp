@@ -25,8 +25,9 @@ TEST(SpeedTrack, RecordsLeftOutAndWhy)
     struct Case {
         const char* legend;
         std::function<void(std::vector<SbpRecord>&)> spoil;
-        LeftOut expected;
-        double best_2s;  // of what is left of a 10 m/s ride
+        LeftOut expected;  // invalid time, no fix, time backwards, spike, HDOP, satellites
+        double best_2s;    // of what is left of a 10 m/s ride
+        std::vector<size_t> left_out = {};  // the records left out, when it matters which
     };
     auto day_0 = [](SbpRecord& r) {
         SbpTime t = decode_sbp_time(r.utc).time;
@@ -40,10 +41,27 @@ TEST(SpeedTrack, RecordsLeftOutAndWhy)
          [](auto& v) { v[5].svid_count = 0, v[6].lat = v[6].lon = 0; }, {0, 2, 0, 0}, 10},
         {"a record repeating the time before it, one 20 s back",
          [](auto& v) { v[30].utc = v[29].utc, v[40].utc = v[20].utc; }, {0, 0, 2, 0}, 10},
-        {"25 m/s between two 10 m/s records: a spike", [](auto& v) { v[50].sog = 2500; }, {0, 0, 0, 1}, 10},
-        {"faster than 50 m/s, even as the first record", [](auto& v) { v[0].sog = 5001; }, {0, 0, 0, 1}, 10},
+        {"HDOP 5.2 is out, 5.0 is in", [](auto& v) { v[8].hdop = 26, v[9].hdop = 25; }, {0, 0, 0, 0, 1, 0}, 10, {8}},
+        {"4 satellites are out, 5 are in", [](auto& v) { v[8].svid_count = 4, v[9].svid_count = 5; },
+         {0, 0, 0, 0, 0, 1}, 10, {8}},
+        {"no fix and poor HDOP: the first reason", [](auto& v) { v[8].svid_count = 0, v[8].hdop = 99; },
+         {0, 1, 0, 0}, 10},
+        {"25 m/s between two 10 m/s records: a spike", [](auto& v) { v[50].sog = 2500; }, {0, 0, 0, 1}, 10, {50}},
+        {"a dip to 2 m/s is a spike too", [](auto& v) { v[50].sog = 200; }, {0, 0, 0, 1}, 10, {50}},
+        {"faster than 50 m/s, even as the first record", [](auto& v) { v[0].sog = 5001; }, {0, 0, 0, 1}, 10, {0}},
         {"a step up that stays is no spike", [](auto& v) { v[60].sog = v[61].sog = v[62].sog = 1600; }, {}, 16},
         {"5 m/s above both neighbours is not more than 5", [](auto& v) { v[70].sog = 1500; }, {}, 12.5},
+        {"two spiked records in a row", [](auto& v) { v[70].sog = 2500, v[71].sog = 2600; }, {0, 0, 0, 2}, 10, {70, 71}},
+        // The neighbour before is left out for its HDOP: judged by the usable
+        // one 2 s before, 22 m/s is a spike, though 2 m/s from that neighbour.
+        {"a neighbour left out for another reason is passed over",
+         [](auto& v) { v[69].hdop = 40, v[69].sog = 2000, v[70].sog = 2200; }, {0, 0, 0, 1, 1, 0}, 10, {69, 70}},
+        // With 2 s between it and each usable neighbour, 20 m/s is within reach.
+        {"2 s away from both, 10 m/s more is no spike",
+         [](auto& v) { v[69].svid_count = v[71].svid_count = 3, v[70].sog = 2000; }, {0, 0, 0, 0, 0, 2}, 17.5},
+        // At the ends a spike cannot be told from a step: only the top speed counts.
+        {"the first two records, with one usable neighbour", [](auto& v) { v[0].sog = 2500, v[1].sog = 2600; }, {},
+         21.75},
         {"the last record, with one neighbour, only by 50 m/s", [](auto& v) { v.back().sog = 4000; }, {}, 17.5},
     };
     for (const Case& c : cases) {
@@ -54,8 +72,87 @@ TEST(SpeedTrack, RecordsLeftOutAndWhy)
         EXPECT_EQ(t.left_out.no_fix, c.expected.no_fix) << c.legend;
         EXPECT_EQ(t.left_out.time_backwards, c.expected.time_backwards) << c.legend;
         EXPECT_EQ(t.left_out.speed_spike, c.expected.speed_spike) << c.legend;
+        EXPECT_EQ(t.left_out.hdop, c.expected.hdop) << c.legend;
+        EXPECT_EQ(t.left_out.satellites, c.expected.satellites) << c.legend;
         EXPECT_EQ(t.points.size() + t.left_out.total(), records.size()) << c.legend;
         EXPECT_NEAR(best_window(t, 2)->speed(), c.best_2s, kExact) << c.legend;
+        // One reason per record, agreeing with the counts and the points.
+        ASSERT_EQ(t.reasons.size(), records.size()) << c.legend;
+        std::vector<size_t> left_out;
+        for (size_t i = 0; i < t.reasons.size(); ++i)
+            if (t.reasons[i] != LeftOutReason::None)
+                left_out.push_back(i);
+        EXPECT_EQ(left_out.size(), t.left_out.total()) << c.legend;
+        if (!c.left_out.empty()) {
+            EXPECT_EQ(left_out, c.left_out) << c.legend;
+        }
+        for (const SpeedPoint& p : t.points)
+            EXPECT_EQ(t.reasons[p.record], LeftOutReason::None) << c.legend;
+    }
+}
+
+TEST(SpeedTrack, FilterLimitsAreTheCallers)
+{
+    std::vector<SbpRecord> records = Motion::legs({{10, 101}}).records(1);
+    records[10].hdop = 26;       // HDOP 5.2
+    records[20].svid_count = 4;
+    records[30].sog = 1700;      // 7 m/s above its neighbours
+    records[40].sog = 3000;
+    RecordFilter loose;
+    loose.max_hdop = 6;
+    loose.min_satellites = 4;
+    loose.max_accel = 8;
+    loose.max_speed = 25;  // and 30 m/s is then above the top speed
+    const SpeedTrack t = speed_track(records.data(), records.size(), loose);
+    EXPECT_EQ(t.left_out.total(), 1u);
+    EXPECT_EQ(t.reasons[40], LeftOutReason::SpeedSpike);
+    EXPECT_EQ(left_out_reason_text(LeftOutReason::Hdop, loose), "HDOP above 6");
+    EXPECT_EQ(left_out_reason_text(LeftOutReason::Satellites, loose), "fewer than 4 satellites");
+    const SpeedTrack strict = track_of(records);
+    EXPECT_EQ(strict.left_out.total(), 4u);
+    EXPECT_EQ(left_out_reason_text(LeftOutReason::Hdop, strict.filter), "HDOP above 5");
+    EXPECT_EQ(left_out_reason_text(LeftOutReason::None, strict.filter), "");
+}
+
+TEST(SpeedTrack, RecordsLeftOutInTheFastestStretchAreAsIfAbsent)
+{
+    // 8 m/s, the fastest 140 s at 14 m/s (a nautical mile and more), 8 m/s
+    // again; at 1 Hz and 5 Hz.
+    const Motion m = Motion::legs({{8, 120}, {14, 140}, {8, 400}});
+    struct Case {
+        const char* legend;
+        void (*spoil)(SbpRecord&);
+        LeftOutReason reason;
+    };
+    const Case cases[] = {
+        {"HDOP 6", [](SbpRecord& r) { r.hdop = 30; }, LeftOutReason::Hdop},
+        {"4 satellites", [](SbpRecord& r) { r.svid_count = 4; }, LeftOutReason::Satellites},
+        {"a spike 8 m/s up", [](SbpRecord& r) { r.sog += 800; }, LeftOutReason::SpeedSpike},
+        {"a spike 8 m/s down", [](SbpRecord& r) { r.sog -= 800; }, LeftOutReason::SpeedSpike},
+    };
+    std::vector<double> at_1hz;
+    for (int hz : {1, 5}) {
+        const std::vector<SbpRecord> clean = m.records(hz);
+        const size_t planted = static_cast<size_t>(150 * hz);  // inside the fast stretch
+        std::vector<SbpRecord> absent = clean;
+        absent.erase(absent.begin() + static_cast<std::ptrdiff_t>(planted));
+        const std::vector<double> expected = all_speeds(speed_results(track_of(absent)));
+        EXPECT_NEAR(expected[0], 14.0, kExact);
+        for (const Case& c : cases) {
+            std::vector<SbpRecord> records = clean;
+            c.spoil(records[planted]);
+            const SpeedTrack t = track_of(records);
+            EXPECT_EQ(t.left_out.total(), 1u) << c.legend << " at " << hz << " Hz";
+            EXPECT_EQ(t.left_out.count(c.reason), 1u) << c.legend << " at " << hz << " Hz";
+            EXPECT_EQ(t.reasons[planted], c.reason) << c.legend << " at " << hz << " Hz";
+            EXPECT_EQ(all_speeds(speed_results(t)), expected) << c.legend << " at " << hz << " Hz";
+        }
+        if (hz == 1) {
+            at_1hz = expected;
+            continue;
+        }
+        for (size_t k = 0; k < expected.size(); ++k)
+            EXPECT_NEAR(expected[k], at_1hz[k], 1e-6) << k;
     }
 }
 
@@ -131,6 +228,65 @@ TEST(SpeedResults, FiveSeparateTenSecondRuns)
     const SpeedTrack short_track = track_of(Motion::legs({{10, 45}}).records(1));
     EXPECT_EQ(best_separate_windows(short_track, 10, 5).size(), 4u);
     EXPECT_FALSE(speed_results(short_track).five_10s_speed());
+}
+
+TEST(SpeedResults, TopListsHoldTheBestThatDoNotOverlap)
+{
+    // Five bursts of 10 to 14 m/s held 10 s, far apart; the 14 m/s one is held
+    // 15 s: a second 14 m/s window overlaps the first and is not counted.
+    const SpeedTrack t = track_of(Motion::legs({{2, 30}, {10, 11}, {2, 30}, {14, 16}, {2, 30}, {12, 11}, {2, 30},
+                                                {11, 11}, {2, 30}, {13, 11}, {2, 30}})
+                                      .records(1));
+    const SpeedResults r = speed_results(t, 5);
+    ASSERT_EQ(r.top_10s.size(), 5u);
+    const double expected[] = {14, 13, 12, 11, 10};
+    for (size_t k = 0; k < 5; ++k)
+        EXPECT_NEAR(r.top_10s[k].speed(), expected[k], kExact) << k;
+    EXPECT_EQ(r.best_10s->start, r.top_10s[0].start);
+    // Windows that only share an end do not overlap: the 15 s at 14 m/s hold
+    // seven 2 s windows.
+    ASSERT_EQ(r.top_2s.size(), 5u);
+    for (size_t k = 0; k < 5; ++k)
+        EXPECT_NEAR(r.top_2s[k].speed(), 14.0, kExact) << k;
+
+    // More than five asked for: the same first five, then more.
+    const SpeedResults seven = speed_results(t, 7);
+    ASSERT_EQ(seven.top_10s.size(), 7u);
+    for (size_t k = 0; k < 5; ++k)
+        EXPECT_EQ(seven.top_10s[k].start, r.top_10s[k].start) << k;
+    EXPECT_LT(seven.top_10s[5].speed(), 10.0);
+    // The 5 x 10 s does not depend on how many are asked for.
+    const SpeedResults one = speed_results(t, 1);
+    EXPECT_EQ(one.top_10s.size(), 1u);
+    EXPECT_NEAR(*one.five_10s_speed(), 12.0, kExact);
+}
+
+TEST(SpeedResults, TopStretchesAndAlphas)
+{
+    // Three 500 m stretches at 10, 12 and 11 m/s.
+    const SpeedTrack t = track_of(
+        Motion::legs({{2, 30}, {10, 52}, {2, 30}, {12, 52}, {2, 30}, {11, 52}, {2, 30}}).records(1));
+    const std::vector<SpeedRun> top = best_separate_stretches(t, 500, 5);
+    ASSERT_GE(top.size(), 3u);
+    const double expected[] = {12, 11, 10};
+    for (size_t k = 0; k < 3; ++k)
+        EXPECT_NEAR(top[k].speed(), expected[k], kExact) << k;
+    EXPECT_EQ(best_stretch(t, 500)->first, top[0].first);
+
+    // Two turns, a slow one and a fast one a kilometre apart: both alphas.
+    const Motion slow = Motion::legs({{6, 70}}, u_turn(150, 15));
+    const Motion fast = Motion::legs({{12, 40}}, u_turn(150, 15));
+    std::vector<SbpRecord> records = slow.records(1);
+    for (size_t k = 0; k < fast.records(1).size(); ++k) {
+        SbpRecord r = fast.records(1)[k];
+        r.utc = encode_sbp_time(testing::time_after_2000(24LL * 365 * 86400 + 172 * 86400 + 11 * 3600 + long(k)));
+        r.lat += 100000;
+        records.push_back(r);
+    }
+    const std::vector<SpeedRun> alphas = best_separate_alphas(track_of(records), 500, 50, 5);
+    ASSERT_EQ(alphas.size(), 2u);
+    EXPECT_NEAR(alphas[0].speed(), 12.0, kExact);
+    EXPECT_NEAR(alphas[1].speed(), 6.0, kExact);
 }
 
 TEST(SpeedResults, StraightSixHundredMetreRun)
@@ -227,6 +383,36 @@ TEST(SpeedResults, AlphaAgreesWithTryingEveryPair)
     const std::optional<SpeedRun> alpha = best_alpha(t, 500, 50);
     ASSERT_TRUE(alpha);
     EXPECT_NEAR(alpha->speed(), *expected, 1e-9);
+}
+
+TEST(SpeedResults, TopListsOfTheSimulatedSession)
+{
+    // Every list: best first, no two overlapping (sharing an end is allowed),
+    // its first the result's best.
+    const std::vector<uint8_t> bytes = sim::generate_ride(6000);
+    std::vector<SbpRecord> records(6000);
+    for (size_t i = 0; i < records.size(); ++i)
+        records[i] = decode_sbp_record(bytes.data() + i * kSbpRecordSize);
+    const SpeedResults r = speed_results(track_of(records), 5);
+    const std::pair<const char*, const std::vector<SpeedRun>*> lists[] = {
+        {"2 s", &r.top_2s}, {"10 s", &r.top_10s}, {"500 m", &r.top_500m}, {"mile", &r.top_mile}, {"alpha", &r.top_alpha}};
+    for (const auto& [name, list] : lists) {
+        ASSERT_EQ(list->size(), 5u) << name;
+        for (size_t k = 0; k < list->size(); ++k) {
+            const SpeedRun& a = (*list)[k];
+            if (k > 0) {
+                EXPECT_LE(a.speed(), (*list)[k - 1].speed() + 1e-9) << name << " " << k;
+            }
+            for (size_t m = 0; m < k; ++m) {
+                const SpeedRun& b = (*list)[m];
+                EXPECT_TRUE(a.end <= b.start + kTimeSlack || b.end <= a.start + kTimeSlack)
+                    << name << " " << k << " overlaps " << m;
+            }
+        }
+    }
+    EXPECT_EQ(r.best_2s->start, r.top_2s[0].start);
+    EXPECT_EQ(r.best_500m->first, r.top_500m[0].first);
+    EXPECT_NEAR(r.alpha_500->speed(), *exhaustive_alpha(track_of(records)), 1e-9);
 }
 
 TEST(SpeedResults, OneHertzAndFiveHertzOfTheSameMotionAgree)

@@ -23,13 +23,14 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTableWidget>
+#include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
 
 #include <cmath>
+#include <algorithm>
 #include <memory>
 
 using namespace zr45;
@@ -123,7 +124,7 @@ private slots:
         // 75 minutes of the generated session; the device shows knots.
         e2e::Simulator sim({"--points", "4500", "--settings", "00000210050a00"});
         download_session(sim.port());
-        auto* results = child<QTableWidget>("StringGrid_results");
+        auto* results = child<QTreeWidget>("StringGrid_results");
         auto* grid = child<QTableView>("StringGrid1");
         auto* graph = child<SpeedGraph>("SpeedGraph");
         auto* track = child<TrackView>("TrackView");
@@ -131,14 +132,14 @@ private slots:
 
         // The results table holds the session's results in the device's unit.
         const std::vector<ResultRow> rows = result_rows(session().analysis, SpeedUnit::Knots);
-        QCOMPARE(results->rowCount(), static_cast<int>(rows.size()));
-        for (int r = 0; r < results->rowCount(); ++r) {
-            QCOMPARE(results->item(r, 0)->text().toStdString(), rows[static_cast<size_t>(r)].name);
-            QCOMPARE(results->item(r, 1)->text().toStdString(), rows[static_cast<size_t>(r)].value);
-            QCOMPARE(results->item(r, 2)->text().toStdString(), rows[static_cast<size_t>(r)].unit);
+        QCOMPARE(results->topLevelItemCount(), static_cast<int>(rows.size()));
+        for (int r = 0; r < results->topLevelItemCount(); ++r) {
+            QCOMPARE(results->topLevelItem(r)->text(0).toStdString(), rows[static_cast<size_t>(r)].name);
+            QCOMPARE(results->topLevelItem(r)->text(1).toStdString(), rows[static_cast<size_t>(r)].value);
+            QCOMPARE(results->topLevelItem(r)->text(2).toStdString(), rows[static_cast<size_t>(r)].unit);
         }
-        QCOMPARE(results->item(6, 0)->text(), QString("Alpha 500"));
-        QVERIFY(results->item(6, 1)->text() != "-");
+        QCOMPARE(results->topLevelItem(6)->text(0), QString("Alpha 500"));
+        QVERIFY(results->topLevelItem(6)->text(1) != "-");
         QVERIFY(window_->grab().save(ZR45_BUILD_DIR "/zr45util-browse-records.png"));
 
         // Selecting a row marks its point in both views.
@@ -173,7 +174,7 @@ private slots:
         views->setCurrentIndex(1);
         QTest::qWait(50);
         QVERIFY(window_->grab().save(ZR45_BUILD_DIR "/zr45util-browse-results.png"));
-        const QRect alpha = results->visualItemRect(results->item(6, 0));
+        const QRect alpha = results->visualItemRect(results->topLevelItem(6));
         // A double click is a press and release, then the second press.
         QTest::mouseClick(results->viewport(), Qt::LeftButton, {}, alpha.center());
         QTest::mouseDClick(results->viewport(), Qt::LeftButton, {}, alpha.center());
@@ -285,7 +286,8 @@ private slots:
         const double before = track->metres_per_pixel();
         wheel(track, on_track, 3);
         QVERIFY(std::abs(track->metres_per_pixel() - before / std::pow(1.25, 3)) < 1e-9 * before);
-        QVERIFY((track->point_position(point) - on_track).manhattanLength() <= 1);
+        // (the point's rounding to its pixel grows by the zoom, 1.95 times)
+        QVERIFY((track->point_position(point) - on_track).manhattanLength() <= 2);
         const TimeSpan shown = *track->shown_span();
         QVERIFY(shown.t0 <= t.points[point].t && t.points[point].t <= shown.t1);
         QCOMPARE(graph->shown_span()->t0, std::max(shown.t0, 0.0));
@@ -327,18 +329,116 @@ private slots:
         QCOMPARE(*graph.shown_span(), (TimeSpan{1200, 1260}));
     }
 
+    void aResultOrATurnShowsItsStretchAndLeftOutRecordsSayWhy()
+    {
+        e2e::Simulator sim({"--points", "4500", "--settings", "00000210050a00"});
+        download_session(sim.port());
+        auto* results = child<QTreeWidget>("StringGrid_results");
+        auto* turns = child<QTreeWidget>("StringGrid_turns");
+        auto* grid = child<QTableView>("StringGrid1");
+        auto* graph = child<SpeedGraph>("SpeedGraph");
+        auto* track = child<TrackView>("TrackView");
+        auto* views = child<QTabWidget>("PageControl_browse");
+        const SpeedAnalysis& analysis = session().analysis;
+        const SpeedTrack& t = analysis.track;
+        QCOMPARE(views->tabText(2), QString("Turns"));
+
+        // The best five of 10 s, the next four folded under the best.
+        const std::vector<ResultRow> ranked = result_rows(analysis, SpeedUnit::Knots, true);
+        QTreeWidgetItem* ten = results->topLevelItem(1);
+        QCOMPARE(ten->text(0), QString("10 s"));
+        QCOMPARE(analysis.results.top_10s.size(), size_t(5));
+        QCOMPARE(ten->childCount(), 4);
+        const auto best_ten = std::find_if(ranked.begin(), ranked.end(), [](const ResultRow& r) { return r.name == "10 s"; });
+        for (int k = 0; k < 4; ++k) {
+            QCOMPARE(ten->child(k)->text(0), QString("#%1").arg(k + 2));
+            QCOMPARE(ten->child(k)->text(1).toStdString(), best_ten[k + 1].value);
+        }
+
+        // The graph zoomed in on the start; the third best 10 s selected
+        // comes into view, highlighted in both views, the grid brought to it.
+        wheel(graph, QPoint(graph->width() / 8, graph->height() / 2), 15);
+        views->setCurrentIndex(1);
+        results->expandItem(ten);
+        QTest::qWait(20);
+        const SpeedRun& third = analysis.results.top_10s[2];
+        QTest::mouseClick(results->viewport(), Qt::LeftButton, {}, results->visualItemRect(ten->child(1)).center());
+        QCOMPARE(graph->highlighted(), (PointRange{third.first, third.last}));
+        QCOMPARE(track->highlighted(), (PointRange{third.first, third.last}));
+        const TimeSpan shown = *graph->shown_span();
+        QVERIFY(shown.t0 <= t.points[third.first].t && t.points[third.last].t <= shown.t1);
+        QVERIFY(shown.length() < t.points.back().t / 10);  // still zoomed in
+        const QImage drawn = graph->grab().toImage();
+        const int edge = graph->point_position(third.first)->x();
+        bool edge_drawn = false;
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int y = 0; y < drawn.height(); ++y)
+                edge_drawn = edge_drawn || QColor(drawn.pixel(edge + dx, y)) == kHighlightColour;
+        QVERIFY(edge_drawn);
+        const QModelIndex first_row = grid->model()->index(static_cast<int>(t.points[third.first].record), 0);
+        QVERIFY(grid->viewport()->rect().intersects(grid->visualRect(first_row)));
+        QVERIFY(window_->grab().save(ZR45_BUILD_DIR "/zr45util-browse-top-five.png"));
+
+        // A turn, with its entry, minimum and exit; selected, its swing is highlighted.
+        views->setCurrentIndex(2);
+        QTest::qWait(20);
+        QVERIFY(turns->topLevelItemCount() >= 5);
+        QCOMPARE(turns->topLevelItemCount(), static_cast<int>(analysis.turns.size()));
+        QCOMPARE(turns->headerItem()->text(1), QString("Entry (kts)"));
+        const std::vector<TurnRow> turn_table = turn_rows(analysis, SpeedUnit::Knots);
+        QTreeWidgetItem* fourth = turns->topLevelItem(3);
+        QCOMPARE(fourth->text(3).toStdString(), turn_table[3].exit);
+        const QPoint on_fourth(10, turns->visualItemRect(fourth).center().y());  // its columns are wider than the page
+        QTest::mouseClick(turns->viewport(), Qt::LeftButton, {}, on_fourth);
+        const Turn& turn = analysis.turns[turn_table[3].turn];
+        QCOMPARE(graph->highlighted(), (PointRange{turn.first, turn.last}));
+        QCOMPARE(track->highlighted(), (PointRange{turn.first, turn.last}));
+        QVERIFY(window_->grab().save(ZR45_BUILD_DIR "/zr45util-browse-turns.png"));
+        // A double click selects its first record.
+        QTest::mouseDClick(turns->viewport(), Qt::LeftButton, {}, on_fourth);
+        QCOMPARE(session().browser.selected_row, turn_table[3].row);
+
+        // The simulated session's speed spike: its reason in the records
+        // table, nothing for the records used, and a tick under the graph.
+        const auto spike = std::find(t.reasons.begin(), t.reasons.end(), LeftOutReason::SpeedSpike);
+        QVERIFY(spike != t.reasons.end());
+        const int spike_row = static_cast<int>(spike - t.reasons.begin());
+        const int why = grid->model()->columnCount() - 1;
+        QCOMPARE(grid->model()->headerData(why, Qt::Horizontal).toString(), QString("Why left out"));
+        QCOMPARE(grid->model()->index(spike_row, why).data().toString(), QString("speed spike"));
+        QCOMPARE(grid->model()->index(spike_row + 1, why).data().toString(), QString());
+        QTest::mouseDClick(graph, Qt::LeftButton, {}, QPoint(graph->width() / 2, graph->height() / 2));
+        views->setCurrentIndex(0);
+        window_->resize(1500, 1000);
+        QTRY_VERIFY(graph->width() > 600);
+        grid->setCurrentIndex(grid->model()->index(spike_row, 0));
+        grid->scrollTo(grid->model()->index(spike_row, why));
+        QTest::qWait(20);
+        const QImage whole = graph->grab().toImage();
+        const auto before = std::upper_bound(t.points.begin(), t.points.end(), static_cast<size_t>(spike_row),
+                                             [](size_t record, const SpeedPoint& p) { return record < p.record; });
+        const int tick_x = graph->point_position(static_cast<size_t>(before - t.points.begin()) - 1)->x();
+        bool tick = false;
+        for (int dx = -2; dx <= 2; ++dx)
+            for (int y = whole.height() / 2; y < whole.height(); ++y)
+                tick = tick || QColor(whole.pixel(tick_x + dx, y)) == kLeftOutColour;
+        QVERIFY(tick);
+        QVERIFY(window_->grab().save(ZR45_BUILD_DIR "/zr45util-browse-left-out.png"));
+    }
+
     void unitFollowsTheDeviceAndAnEmptyTableClearsTheResults()
     {
         // Miles per hour on the device.
         e2e::Simulator sim({"--points", "300", "--settings", "00000110050a00"});
         download_session(sim.port());
-        auto* results = child<QTableWidget>("StringGrid_results");
-        QCOMPARE(results->item(0, 2)->text(), QString("mph"));
-        QCOMPARE(results->item(5, 1)->text(), QString("-"));  // no hour in five minutes
+        auto* results = child<QTreeWidget>("StringGrid_results");
+        QCOMPARE(results->topLevelItem(0)->text(2), QString("mph"));
+        QCOMPARE(results->topLevelItem(5)->text(1), QString("-"));  // no hour in five minutes
 
         session().browser.reset(0);
         window_->form_to_widgets();
-        QCOMPARE(results->rowCount(), 0);
+        QCOMPARE(results->topLevelItemCount(), 0);
+        QCOMPARE(child<QTreeWidget>("StringGrid_turns")->topLevelItemCount(), 0);
         QVERIFY(session().analysis.track.empty());
         QVERIFY(!child<SpeedGraph>("SpeedGraph")->marked_point());
     }
