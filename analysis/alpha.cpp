@@ -4,7 +4,7 @@
 // tree, let a search step over every range that lies wholly inside (or wholly
 // outside) the gate at once: a straight reach, or an hour on the beach, costs
 // a few steps however many points it holds.
-#include "analysis/speed_results.h"
+#include "analysis/speed_curve.h"
 
 #include <algorithm>
 #include <cmath>
@@ -104,10 +104,12 @@ private:
 };
 
 // The fastest alpha with its start in [from, to]; ends(i) gives the first and
-// last point an alpha from point i may end at.
+// last point an alpha from point i may end at. With each_start, the fastest
+// from each start instead, added to each_best.
 template <typename Ends>
 std::optional<SpeedRun> search(const std::vector<SpeedPoint>& p, const BoxTree& tree, double max_metres,
-                               double gate_metres, size_t from, size_t to, Ends ends)
+                               double gate_metres, size_t from, size_t to, Ends ends,
+                               std::vector<SpeedRun>* each_best = nullptr)
 {
     const size_t n = p.size();
     std::optional<SpeedRun> best;
@@ -124,6 +126,10 @@ std::optional<SpeedRun> search(const std::vector<SpeedPoint>& p, const BoxTree& 
         const auto [end_lo, end_hi] = ends(i);
         if (end_hi < end_lo)
             continue;
+        if (each_best) {
+            best.reset();
+            best_speed = 0;
+        }
         // Ends later than this cannot beat the best: even all the distance
         // within reach would be run too slowly.
         const double reachable = p[reach].distance - p[i].distance;
@@ -160,8 +166,81 @@ std::optional<SpeedRun> search(const std::vector<SpeedPoint>& p, const BoxTree& 
                 last = last_end();
             }
         }
+        if (each_best && best)
+            each_best->push_back(*best);
     }
     return best;
+}
+
+std::vector<SpeedRun> separate_alphas(const std::vector<SpeedPoint>& p, const BoxTree& tree, double max_metres,
+                                      double gate_metres, size_t count)
+{
+    std::vector<SpeedRun> chosen;
+    if (p.size() < 3 || count == 0)
+        return chosen;
+    auto any_end = [&](size_t i) { return std::pair<size_t, size_t>{i + 1, p.size() - 1}; };
+    if (count == 1) {
+        if (const std::optional<SpeedRun> best = search(p, tree, max_metres, gate_metres, 0, p.size() - 1, any_end))
+            chosen.push_back(*best);
+        return chosen;
+    }
+    // The fastest alpha from each start, in one sweep, taken fastest first.
+    // One that overlaps an alpha chosen before is looked for again from its
+    // start, around those chosen (a start inside one is passed over, an end
+    // may reach the start of the next one), and put back: what is put back is
+    // never faster, so the first one taken that overlaps none is the fastest
+    // of all that overlap none.
+    std::vector<SpeedRun> heap;
+    search(p, tree, max_metres, gate_metres, 0, p.size() - 1, any_end, &heap);
+    auto slower = [](const SpeedRun& a, const SpeedRun& b) {
+        return a.speed() != b.speed() ? a.speed() < b.speed() : a.first > b.first;
+    };
+    std::make_heap(heap.begin(), heap.end(), slower);
+    std::vector<SpeedRun> taken;  // ordered by start
+    auto around_taken = [&](size_t i) {
+        auto next = std::upper_bound(taken.begin(), taken.end(), i,
+                                     [](size_t k, const SpeedRun& r) { return k < r.first; });
+        if (next != taken.begin() && i < std::prev(next)->last)
+            return std::pair<size_t, size_t>{1, 0};
+        return std::pair<size_t, size_t>{i + 1, next == taken.end() ? p.size() - 1 : next->first};
+    };
+    while (chosen.size() < count && !heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), slower);
+        const SpeedRun r = heap.back();
+        heap.pop_back();
+        const bool free = std::none_of(taken.begin(), taken.end(), [&](const SpeedRun& c) {
+            return r.first < c.last && c.first < r.last;
+        });
+        if (!free) {
+            if (const std::optional<SpeedRun> again =
+                    search(p, tree, max_metres, gate_metres, r.first, r.first, around_taken)) {
+                heap.push_back(*again);
+                std::push_heap(heap.begin(), heap.end(), slower);
+            }
+            continue;
+        }
+        chosen.push_back(r);
+        taken.insert(std::upper_bound(taken.begin(), taken.end(), r,
+                                      [](const SpeedRun& a, const SpeedRun& b) { return a.first < b.first; }),
+                     r);
+    }
+    return chosen;
+}
+
+// The fastest alpha that holds points first to last: its start lies within
+// max_metres before first.
+std::optional<SpeedRun> through(const std::vector<SpeedPoint>& p, const BoxTree& tree, double max_metres,
+                                double gate_metres, size_t first, size_t last)
+{
+    if (p.size() < 3)
+        return std::nullopt;
+    const double from_distance = p[first].distance - max_metres - kDistanceSlack;
+    const size_t from = static_cast<size_t>(
+        std::lower_bound(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(first), from_distance,
+                         [](const SpeedPoint& q, double d) { return q.distance < d; }) -
+        p.begin());
+    return search(p, tree, max_metres, gate_metres, from, first,
+                  [&](size_t) { return std::pair<size_t, size_t>{last, p.size() - 1}; });
 }
 
 }  // namespace
@@ -177,54 +256,15 @@ std::optional<SpeedRun> best_alpha(const SpeedTrack& track, double max_metres, d
 std::vector<SpeedRun> best_separate_alphas(const SpeedTrack& track, double max_metres, double gate_metres,
                                            size_t count)
 {
-    const std::vector<SpeedPoint>& p = track.points;
-    std::vector<SpeedRun> chosen;
-    if (p.size() < 3)
-        return chosen;
-    const BoxTree tree(p);
-    // One search for each, around those chosen before: a start inside one of
-    // them is passed over, an end may reach the start of the next one.
-    std::vector<SpeedRun> taken;  // ordered by start
-    while (chosen.size() < count) {
-        auto ends = [&](size_t i) {
-            auto next = std::upper_bound(taken.begin(), taken.end(), i,
-                                         [](size_t k, const SpeedRun& r) { return k < r.first; });
-            if (next != taken.begin() && i < std::prev(next)->last)
-                return std::pair<size_t, size_t>{1, 0};
-            return std::pair<size_t, size_t>{i + 1, next == taken.end() ? p.size() - 1 : next->first};
-        };
-        const std::optional<SpeedRun> best = search(p, tree, max_metres, gate_metres, 0, p.size() - 1, ends);
-        if (!best)
-            break;
-        chosen.push_back(*best);
-        taken.insert(std::upper_bound(taken.begin(), taken.end(), *best,
-                                      [](const SpeedRun& a, const SpeedRun& b) { return a.first < b.first; }),
-                     *best);
-    }
-    return chosen;
+    return separate_alphas(track.points, BoxTree(track.points), max_metres, gate_metres, count);
 }
 
-std::vector<std::optional<SpeedRun>> alphas_through(const SpeedTrack& track, double max_metres, double gate_metres,
-                                                    const std::vector<std::pair<size_t, size_t>>& spans)
+std::vector<SpeedRun> find_alphas(const SpeedTrack& track, size_t count, std::vector<Turn>& turns)
 {
-    const std::vector<SpeedPoint>& p = track.points;
-    std::vector<std::optional<SpeedRun>> alphas(spans.size());
-    if (p.size() < 3)
-        return alphas;
-    const BoxTree tree(p);
-    for (size_t k = 0; k < spans.size(); ++k) {
-        const auto [first, last] = spans[k];
-        // The starts lie within max_metres before the span's first point.
-        const double from_distance = p[first].distance - max_metres - kDistanceSlack;
-        const size_t from = static_cast<size_t>(
-            std::lower_bound(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(first), from_distance,
-                             [](const SpeedPoint& q, double d) { return q.distance < d; }) -
-            p.begin());
-        alphas[k] = search(p, tree, max_metres, gate_metres, from, first, [&, last = last](size_t) {
-            return std::pair<size_t, size_t>{last, p.size() - 1};
-        });
-    }
-    return alphas;
+    const BoxTree tree(track.points);
+    for (Turn& t : turns)
+        t.alpha = through(track.points, tree, kAlphaMetres, kAlphaGateMetres, t.first, t.last);
+    return separate_alphas(track.points, tree, kAlphaMetres, kAlphaGateMetres, count);
 }
 
 }  // namespace zr45

@@ -1,6 +1,7 @@
 #pragma once
-// The speed curve that the time windows slide over, shared by the results
-// and the turns' entry and exit speeds.
+// What the results and the turns share, made once for both: the speed curve
+// that the time windows slide over, and the alphas' searches over one index
+// of the positions.
 #include "analysis/speed_results.h"
 
 #include <cstddef>
@@ -59,5 +60,13 @@ struct Window {
 Window fastest_window(const Curve& curve, double T, double lo, double hi, const std::vector<double>& taken);
 // Up to count windows of length T that do not overlap in time, fastest first.
 std::vector<SpeedRun> separate_windows(const Curve& curve, double T, size_t count);
+
+// The results on a curve made before, with the alphas' top list found before.
+SpeedResults speed_results(const SpeedTrack& track, const Curve& curve, size_t top, std::vector<SpeedRun> top_alpha);
+// The turns on a curve made before, without their alphas.
+std::vector<Turn> find_swings(const SpeedTrack& track, const Curve& curve);
+
+// The alpha 500's top list of count; fills in each turn's alpha.
+std::vector<SpeedRun> find_alphas(const SpeedTrack& track, size_t count, std::vector<Turn>& turns);
 
 }  // namespace zr45

@@ -237,10 +237,14 @@ std::optional<double> SpeedResults::five_10s_speed() const
 
 SpeedResults speed_results(const SpeedTrack& track, size_t top)
 {
+    return speed_results(track, Curve(track), top, best_separate_alphas(track, kAlphaMetres, kAlphaGateMetres, top));
+}
+
+SpeedResults speed_results(const SpeedTrack& track, const Curve& curve, size_t top, std::vector<SpeedRun> top_alpha)
+{
     SpeedResults r;
     if (track.empty())
         return r;
-    const Curve curve(track);
     auto first = [](const std::vector<SpeedRun>& runs) {
         return runs.empty() ? std::nullopt : std::optional<SpeedRun>(runs.front());
     };
@@ -256,7 +260,7 @@ SpeedResults speed_results(const SpeedTrack& track, size_t top)
     r.top_mile = best_separate_stretches(track, kNauticalMile, top);
     r.best_mile = first(r.top_mile);
     r.best_hour = fastest_window(curve, 3600);
-    r.top_alpha = best_separate_alphas(track, kAlphaMetres, kAlphaGateMetres, top);
+    r.top_alpha = std::move(top_alpha);
     r.alpha_500 = first(r.top_alpha);
     r.distance = track.points.back().distance;
     r.duration = track.points.back().t;
@@ -267,8 +271,9 @@ SpeedAnalysis speed_analysis(const SbpRecord* records, size_t n, const RecordFil
 {
     SpeedAnalysis a;
     a.track = speed_track(records, n, filter);
-    a.results = speed_results(a.track, top);
-    a.turns = find_turns(a.track);
+    const Curve curve(a.track);
+    a.turns = find_swings(a.track, curve);
+    a.results = speed_results(a.track, curve, top, find_alphas(a.track, top, a.turns));
     return a;
 }
 

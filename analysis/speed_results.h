@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <optional>
-#include <utility>
 #include <vector>
 
 namespace zr45 {
@@ -48,9 +47,6 @@ std::optional<SpeedRun> best_alpha(const SpeedTrack& track, double max_metres, d
 // Up to count such stretches that do not overlap in time, fastest first.
 std::vector<SpeedRun> best_separate_alphas(const SpeedTrack& track, double max_metres, double gate_metres,
                                            size_t count);
-// For each span of points (first, last), the fastest such stretch that holds it.
-std::vector<std::optional<SpeedRun>> alphas_through(const SpeedTrack& track, double max_metres, double gate_metres,
-                                                    const std::vector<std::pair<size_t, size_t>>& spans);
 
 constexpr double kNauticalMile = 1852.0;
 

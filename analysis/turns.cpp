@@ -45,7 +45,8 @@ std::optional<double> best_2s_between(const Curve& curve, double lo, double hi)
 
 class TurnFinder {
 public:
-    explicit TurnFinder(const SpeedTrack& track) : track_(track), p_(track.points), h_(unwound_course(p_)), curve_(track)
+    TurnFinder(const SpeedTrack& track, const Curve& curve)
+        : track_(track), p_(track.points), h_(unwound_course(p_)), curve_(curve)
     {
     }
 
@@ -90,15 +91,6 @@ public:
             low.push_back(b);
             high.push_back(b);
         }
-        const std::vector<std::pair<size_t, size_t>> spans = [&] {
-            std::vector<std::pair<size_t, size_t>> s;
-            for (const Turn& t : out)
-                s.emplace_back(t.first, t.last);
-            return s;
-        }();
-        const std::vector<std::optional<SpeedRun>> alphas = alphas_through(track_, kAlphaMetres, kAlphaGateMetres, spans);
-        for (size_t k = 0; k < out.size(); ++k)
-            out[k].alpha = alphas[k];
         return out;
     }
 
@@ -153,11 +145,18 @@ private:
     const SpeedTrack& track_;
     const std::vector<SpeedPoint>& p_;
     std::vector<double> h_;
-    Curve curve_;
+    const Curve& curve_;
 };
 
 }  // namespace
 
-std::vector<Turn> find_turns(const SpeedTrack& track) { return TurnFinder(track).turns(); }
+std::vector<Turn> find_swings(const SpeedTrack& track, const Curve& curve) { return TurnFinder(track, curve).turns(); }
+
+std::vector<Turn> find_turns(const SpeedTrack& track)
+{
+    std::vector<Turn> turns = find_swings(track, Curve(track));
+    find_alphas(track, 0, turns);
+    return turns;
+}
 
 }  // namespace zr45

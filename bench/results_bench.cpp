@@ -1,5 +1,5 @@
 // Speed results of the largest log file (262,144 records at 1 Hz or 5 Hz),
-// from the records in memory to every result.
+// from the records in memory to every result with its top five, and the turns.
 #include "analysis/speed_results.h"
 #include "bench/largest_log.h"
 
@@ -15,10 +15,13 @@ void BM_SpeedResults262144Records(benchmark::State& state)
     zr45::SpeedAnalysis a;
     for (auto _ : state)
         benchmark::DoNotOptimize(a = zr45::speed_analysis(records.data(), records.size()));
-    if (a.track.points.size() + a.track.left_out.total() != records.size() || !a.results.alpha_500 ||
-        !a.results.best_hour)
+    const zr45::SpeedResults& r = a.results;
+    if (a.track.points.size() + a.track.left_out.total() != records.size() || !r.alpha_500 || !r.best_hour ||
+        r.top_2s.size() != 5 || r.top_10s.size() != 5 || r.top_500m.size() != 5 || r.top_mile.size() != 5 ||
+        r.top_alpha.size() != 5 || a.turns.empty())
         state.SkipWithError("not every result was found");
     state.counters["points"] = double(a.track.points.size());
+    state.counters["turns"] = double(a.turns.size());
 }
 BENCHMARK(BM_SpeedResults262144Records)->ArgName("hz")->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -34,13 +37,17 @@ void BM_SpeedSearches262144Records(benchmark::State& state)
         case 2: benchmark::DoNotOptimize(zr45::best_separate_windows(track, 10, 5)); break;
         case 3: benchmark::DoNotOptimize(zr45::best_window(track, 3600)); break;
         case 4: benchmark::DoNotOptimize(zr45::best_stretch(track, zr45::kNauticalMile)); break;
-        default: benchmark::DoNotOptimize(zr45::best_alpha(track, 500, 50)); break;
+        case 5: benchmark::DoNotOptimize(zr45::best_alpha(track, 500, 50)); break;
+        case 6: benchmark::DoNotOptimize(zr45::best_separate_windows(track, 2, 5)); break;
+        case 7: benchmark::DoNotOptimize(zr45::best_separate_stretches(track, zr45::kNauticalMile, 5)); break;
+        case 8: benchmark::DoNotOptimize(zr45::best_separate_alphas(track, 500, 50, 5)); break;
+        default: benchmark::DoNotOptimize(zr45::find_turns(track)); break;
         }
     }
 }
 BENCHMARK(BM_SpeedSearches262144Records)
-    ->ArgName("track_2s_5x10s_hour_mile_alpha")
-    ->DenseRange(0, 5)
+    ->ArgName("track_2s_5x10s_hour_mile_alpha_top2s_topmile_topalpha_turns")
+    ->DenseRange(0, 9)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 

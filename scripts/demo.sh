@@ -28,5 +28,7 @@ fi
 echo "Files made in $work:"
 (cd "$work" && ls -l ride.*)
 # Last, how fast the session was.
-echo "Speed results of ride.sbp:"
-./build/zr45 --dir "$work" results ride.sbp
+echo "Speed results of ride.sbp, the five best of each:"
+./build/zr45 --dir "$work" results ride.sbp --top 5
+echo "Turns of ride.sbp:"
+./build/zr45 --dir "$work" turns ride.sbp

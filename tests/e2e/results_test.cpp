@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <gtest/gtest.h>
 
@@ -71,20 +72,92 @@ TEST_F(ResultsE2E, OfflineCsvInTheUnitAskedFor)
                                  R"("Distance","0.16","nm","","")",
                                  R"("Duration","0:02:00","h:mm:ss","10:00:00","1")",
                                  R"("Left out","0 of 121","records","","")",
+                                 R"("Left out: invalid date-time","0","records","","")",
+                                 R"("Left out: no fix","0","records","","")",
+                                 R"("Left out: time not going forward","0","records","","")",
+                                 R"("Left out: HDOP above 5","0","records","","")",
+                                 R"("Left out: fewer than 5 satellites","0","records","","")",
+                                 R"("Left out: speed spike","0","records","","")",
                              }));
     // Without a device read, knots.
     EXPECT_EQ(run_zr45({"--dir", dir, "results", "walk.sbp"}).out_lines().at(1),
               "2 s                4.86  kts      10:00:00    1");
 }
 
+// The cells of a CSV line whose cells are all quoted.
+Lines cells(const std::string& line)
+{
+    Lines out;
+    for (size_t at = 0; at < line.size();) {
+        const size_t close = line.find('"', at + 1);
+        out.push_back(line.substr(at + 1, close - at - 1));
+        at = close + 2;
+    }
+    return out;
+}
+
+TEST_F(ResultsE2E, TopFivesAndTurnsOfADownloadedLog)
+{
+    Simulator sim({"--points", "3000"});
+    const RunResult r = run_zr45({"--port", sim.port(), "--dir", dir, "download-log", "ride.sbp", "disconnect",
+                                  "results", "ride.sbp", "--top", "5", "--csv", "turns", "ride.sbp", "--csv", "--unit",
+                                  "kmh"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const Lines out = r.out_lines();
+    const auto head = std::find(out.begin(), out.end(), R"("Result","Rank","Value","Unit","UTC","Row")");
+    ASSERT_NE(head, out.end()) << r.out;
+    std::map<std::string, std::vector<double>> ranked;
+    auto row = head + 1;
+    for (; row != out.end() && row->rfind("\"UTC\"", 0) != 0; ++row) {
+        const Lines c = cells(*row);
+        ASSERT_EQ(c.size(), 6u) << *row;
+        if (c[1].empty())
+            continue;
+        std::vector<double>& values = ranked[c[0]];
+        EXPECT_EQ(c[1], std::to_string(values.size() + 1)) << *row;
+        values.push_back(std::stod(c[2]));
+        if (values.size() > 1) {
+            EXPECT_LE(values.back(), values[values.size() - 2]) << *row;
+        }
+    }
+    // A 50-minute session holds five of each but the mile's.
+    for (const char* name : {"2 s", "10 s", "500 m", "Alpha 500"})
+        EXPECT_EQ(ranked[name].size(), 5u) << name;
+    EXPECT_GE(ranked["Nautical mile"].size(), 1u);
+    EXPECT_EQ(*(row - 1), R"("Left out: speed spike","","2","records","","")");  // one each 2000 records
+    EXPECT_EQ(*(row - 4), R"("Left out: time not going forward","","0","records","","")");
+
+    // The turns: the jibes and the falls, each with its speeds in km/h.
+    ASSERT_NE(row, out.end());
+    EXPECT_EQ(*row, R"("UTC","Entry","Minimum","Exit","Kept","Alpha 500","Unit","Row")");
+    size_t turns = 0;
+    for (++row; row != out.end() && row->rfind("\"Left out", 0) != 0; ++row, ++turns) {
+        const Lines c = cells(*row);
+        ASSERT_EQ(c.size(), 8u) << *row;
+        EXPECT_TRUE(c[0].size() == 8 && c[0][2] == ':' && c[0][5] == ':') << *row;
+        const double entry = std::stod(c[1]), minimum = std::stod(c[2]);
+        EXPECT_GT(entry, 5 * 1.852) << *row;
+        EXPECT_NEAR(std::stod(c[4]), minimum / entry * 100, 0.6) << *row;
+        EXPECT_EQ(c[6], "km/h") << *row;
+    }
+    EXPECT_GE(turns, 10u);
+    EXPECT_EQ(out.end() - row, 6) << r.out;  // the six reasons
+    EXPECT_EQ(*row, R"("Left out: invalid date-time","0")");
+}
+
 TEST_F(ResultsE2E, UsageAndFileErrors)
 {
     for (const Lines& args : {Lines{"results"}, Lines{"results", "a.sbp", "b.sbp"},
                               Lines{"results", "a.sbp", "--unit", "knots"}, Lines{"results", "a.sbp", "--unit"},
-                              Lines{"results", "a.sbp", "--kml"}}) {
+                              Lines{"results", "a.sbp", "--kml"}, Lines{"results", "a.sbp", "--top"},
+                              Lines{"results", "a.sbp", "--top", "0"}, Lines{"results", "a.sbp", "--top", "100"},
+                              Lines{"results", "a.sbp", "--top", "2.5"}, Lines{"results", "a.sbp", "--max-hdop", "x"},
+                              Lines{"results", "a.sbp", "--min-sats", "0"}, Lines{"results", "a.sbp", "--max-accel", "0"},
+                              Lines{"turns"}, Lines{"turns", "a.sbp", "--unit", "knots"},
+                              Lines{"turns", "a.sbp", "--top", "5"}, Lines{"turns", "a.sbp", "b.sbp"}}) {
         const RunResult r = run_zr45(args);
-        EXPECT_EQ(r.status, 2) << args.back();
-        EXPECT_EQ(r.out, "") << args.back();
+        EXPECT_EQ(r.status, 2) << args.front() << " " << args.back();
+        EXPECT_EQ(r.out, "") << args.front() << " " << args.back();
     }
     testing::write_file(path("empty.sbp"), {});
     const RunResult empty = run_zr45({"--dir", dir, "results", "empty.sbp"});

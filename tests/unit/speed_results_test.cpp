@@ -349,23 +349,29 @@ TEST(SpeedResults, AlphaTakesTheFastestWayRound)
     EXPECT_GE(alpha->first, 70u);  // on the second way round
 }
 
-// The alpha by trying every pair of points.
-std::optional<double> exhaustive_alpha(const SpeedTrack& t)
+// Every alpha, by trying every pair of points.
+std::vector<SpeedRun> every_alpha(const SpeedTrack& t)
 {
     const auto& p = t.points;
-    std::optional<double> best;
+    std::vector<SpeedRun> all;
     for (size_t i = 0; i < p.size(); ++i) {
         bool left = false;
         for (size_t j = i + 1; j < p.size() && p[j].distance - p[i].distance <= 500; ++j) {
             const double d =
                 std::sqrt(squared_metres_between(p[i].lat, p[i].lon, p[j].lat, p[j].lon, metres_per_lon_unit(p[i].lat)));
-            if (left && d <= 50) {
-                const double v = (p[j].distance - p[i].distance) / (p[j].t - p[i].t);
-                best = std::max(best.value_or(0.0), v);
-            }
+            if (left && d <= 50)
+                all.push_back({p[i].t, p[j].t, p[j].distance - p[i].distance, i, j});
             left = left || d > 50;
         }
     }
+    return all;
+}
+
+std::optional<double> exhaustive_alpha(const SpeedTrack& t)
+{
+    std::optional<double> best;
+    for (const SpeedRun& r : every_alpha(t))
+        best = std::max(best.value_or(0.0), r.speed());
     return best;
 }
 
@@ -383,6 +389,22 @@ TEST(SpeedResults, AlphaAgreesWithTryingEveryPair)
     const std::optional<SpeedRun> alpha = best_alpha(t, 500, 50);
     ASSERT_TRUE(alpha);
     EXPECT_NEAR(alpha->speed(), *expected, 1e-9);
+
+    // The best ten that do not overlap: each the fastest of every pair that
+    // overlaps none taken before it.
+    std::vector<SpeedRun> all = every_alpha(t);
+    std::stable_sort(all.begin(), all.end(), [](const SpeedRun& a, const SpeedRun& b) { return a.speed() > b.speed(); });
+    std::vector<SpeedRun> greedy;
+    for (const SpeedRun& r : all) {
+        if (greedy.size() < 10 && std::none_of(greedy.begin(), greedy.end(), [&](const SpeedRun& c) {
+                return r.first < c.last && c.first < r.last;
+            }))
+            greedy.push_back(r);
+    }
+    const std::vector<SpeedRun> top = best_separate_alphas(t, 500, 50, 10);
+    ASSERT_EQ(top.size(), greedy.size());
+    for (size_t k = 0; k < top.size(); ++k)
+        EXPECT_NEAR(top[k].speed(), greedy[k].speed(), 1e-9) << k;
 }
 
 TEST(SpeedResults, TopListsOfTheSimulatedSession)
