@@ -1,11 +1,13 @@
 #pragma once
 // What the speed graph and the track view share: the analysis they draw (kept
-// by reference) with its speed unit, the selected record's mark, the picture
-// kept until the size or the data changes, and the click that picks a record.
+// by reference) with its speed unit, the selected record's mark, the
+// highlighted stretch, the picture kept until the size, the data or the view
+// changes, and the mouse: a click picks a record, the wheel zooms about the
+// cursor, a drag moves the view, a double click shows the whole track again.
 #include "analysis/results_table.h"
+#include "analysis/speed_plot.h"
 
 #include <QImage>
-#include <QResizeEvent>
 #include <QWidget>
 
 #include <functional>
@@ -13,48 +15,65 @@
 
 namespace zr45 {
 
+// The points first..last of the track, both included.
+struct PointRange {
+    size_t first = 0, last = 0;
+    bool operator==(const PointRange&) const = default;
+};
+
 class AnalysisView : public QWidget {
 public:
     using QWidget::QWidget;
 
-    // Draws this analysis (kept by reference) with speeds in the unit; call
-    // again whenever it changed.
-    void show_analysis(const SpeedAnalysis* analysis, SpeedUnit unit)
-    {
-        analysis_ = analysis;
-        unit_ = unit;
-        redraw();
-    }
-    void mark_point(std::optional<size_t> point)
-    {
-        if (point == mark_)
-            return;
-        mark_ = point;
-        update();
-    }
+    // Draws this analysis (kept by reference) with speeds in the unit, all of
+    // it; call again whenever it changed.
+    void show_analysis(const SpeedAnalysis* analysis, SpeedUnit unit);
+    void mark_point(std::optional<size_t> point);
     std::optional<size_t> marked_point() const { return mark_; }
+    // Shows a stretch of points (a result, a turn) apart from the rest.
+    void highlight(std::optional<PointRange> points);
+    std::optional<PointRange> highlighted() const { return highlight_; }
+    // Shows this part of the track's time; the other view's zoom, so it does
+    // not call on_span_changed.
+    virtual void show_span(TimeSpan span) = 0;
+    // The part of the track's time it shows; none when it shows no point.
+    virtual std::optional<TimeSpan> shown_span() const = 0;
 
     // A click picked this point of the track.
     std::function<void(size_t point)> on_point_clicked;
+    // The user zoomed or moved the view, which now shows this time.
+    std::function<void(TimeSpan span)> on_span_changed;
 
 protected:
-    // Draws picture_ anew at the widget's size.
+    bool has_data() const { return analysis_ && !analysis_->track.empty(); }
+    // Draws picture_ anew at the widget's size and view.
     virtual void redraw() = 0;
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QWidget::resizeEvent(event);
-        redraw();
-    }
-    void pick(size_t point) const
-    {
-        if (on_point_clicked)
-            on_point_clicked(point);
-    }
+    // The view shows all of the track again, zooms in by factor about a
+    // place, moves by a distance in pixels; the point nearest a place.
+    virtual void reset_view() = 0;
+    virtual void zoom_at(QPointF at, double factor) = 0;
+    virtual void move_by(QPointF distance) = 0;
+    virtual size_t point_at(QPointF at) const = 0;
+
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
     const SpeedAnalysis* analysis_ = nullptr;
     SpeedUnit unit_ = SpeedUnit::Knots;
     std::optional<size_t> mark_;
+    std::optional<PointRange> highlight_;
     QImage picture_;
+
+private:
+    void view_changed();
+
+    std::optional<QPointF> press_;  // where the left button went down
+    QPointF last_;                  // where the drag was last seen
+    bool dragging_ = false;
 };
 
 }  // namespace zr45

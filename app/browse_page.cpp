@@ -12,11 +12,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTableWidget>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -25,28 +27,61 @@ namespace zr45 {
 
 namespace {
 
-// The results table's columns: those of the results' text but the row.
-constexpr int kResultColumns = 4;
+// A table of rows that each stand for a stretch of the track: the results
+// (the best five of each folded under the best one) and the turns. A row
+// keeps its stretch's first and last point and the browser row of its first
+// record.
+constexpr int kFirstPoint = Qt::UserRole, kLastPoint = Qt::UserRole + 1, kBrowserRow = Qt::UserRole + 2;
 
-QTableWidget* results_table(QWidget* parent)
+QTreeWidget* stretch_table(QWidget* parent, const char* name, const QStringList& headings, const char* tip)
 {
-    auto* t = new QTableWidget(0, kResultColumns, parent);
-    t->setObjectName("StringGrid_results");
-    t->setHorizontalHeaderLabels({"Result", "Value", "Unit", "UTC"});
-    t->setToolTip("Double click to select the result's first record");
+    auto* t = new QTreeWidget(parent);
+    t->setObjectName(name);
+    t->setColumnCount(static_cast<int>(headings.size()));
+    t->setHeaderLabels(headings);
+    t->setToolTip(tip);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
     t->setSelectionMode(QAbstractItemView::SingleSelection);
     t->setWordWrap(false);
-    t->verticalHeader()->hide();
-    t->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    // All ten results in the page's height, every column in its width.
-    t->verticalHeader()->setDefaultSectionSize(19);
-    t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    for (int c = 0; c + 1 < kResultColumns; ++c)
-        t->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
-    t->horizontalHeader()->setStretchLastSection(true);
+    t->setUniformRowHeights(true);
+    t->setIndentation(12);
+    t->setExpandsOnDoubleClick(false);  // a double click selects the first record
+    t->header()->setStretchLastSection(true);
     return t;
+}
+
+QTreeWidgetItem* stretch_row(const QStringList& cells, std::optional<PointRange> stretch, size_t browser_row)
+{
+    auto* item = new QTreeWidgetItem(cells);
+    // Numbers to the right, words and times to the left.
+    for (int c = 1; c < item->columnCount(); ++c) {
+        bool number = false;
+        cells[c].toDouble(&number);
+        if (number || cells[c] == "-")
+            item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+    }
+    if (stretch) {
+        item->setData(0, kFirstPoint, qulonglong(stretch->first));
+        item->setData(0, kLastPoint, qulonglong(stretch->last));
+    }
+    item->setData(0, kBrowserRow, qulonglong(browser_row));
+    return item;
+}
+
+// Each column as wide as its widest text, folded rows included; the last
+// takes the rest.
+void fit_columns(QTreeWidget* t)
+{
+    const QFontMetrics m(t->font());
+    for (int c = 0; c + 1 < t->columnCount(); ++c) {
+        int width = QFontMetrics(t->header()->font()).horizontalAdvance(t->headerItem()->text(c));
+        for (QTreeWidgetItemIterator it(t); *it; ++it) {
+            const int depth = (*it)->parent() ? 1 : 0;
+            width = std::max(width, m.horizontalAdvance((*it)->text(c)) + (c == 0 ? depth * t->indentation() : 0));
+        }
+        t->setColumnWidth(c, width + (c == 0 && t->rootIsDecorated() ? t->indentation() : 0) + 10);
+    }
 }
 
 }  // namespace
@@ -54,12 +89,19 @@ QTableWidget* results_table(QWidget* parent)
 BrowsePage::BrowsePage(QWidget* page, FormBinder& binder)
     : s_(binder.session()), browser_(s_.browser), page_(page)
 {
-    // The records and their results on the left, the graph over the track on
-    // the right; the user may move the borders.
+    // The file's name over the records and their results on the left, the
+    // graph over the track on the right; the user may move the borders, and a
+    // larger window gives its room to all three.
+    auto* column_of_page = new QVBoxLayout(page);
+    column_of_page->setContentsMargins(4, 2, 4, 4);
+    column_of_page->setSpacing(2);
+    file_ = new QLabel(page);
+    file_->setObjectName("Label_browse_file");
+    column_of_page->addWidget(file_);
     auto* split = new QSplitter(Qt::Horizontal, page);
     split->setObjectName("Splitter_browse");
-    split->setGeometry(4, 4, 609, 276);
     split->setChildrenCollapsible(false);
+    column_of_page->addWidget(split, 1);
     views_ = new QTabWidget(split);
     views_->setObjectName("PageControl_browse");
     auto* drawings = new QSplitter(Qt::Vertical, split);
@@ -68,8 +110,13 @@ BrowsePage::BrowsePage(QWidget* page, FormBinder& binder)
     graph_->setObjectName("SpeedGraph");
     track_ = new TrackView(drawings);
     track_->setObjectName("TrackView");
-    split->setSizes({300, 309});
-    drawings->setSizes({112, 164});
+    // The results' four columns fit the left side at the usual size.
+    split->setSizes({322, 287});
+    drawings->setSizes({104, 152});
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
+    drawings->setStretchFactor(0, 2);
+    drawings->setStretchFactor(1, 3);
 
     grid_ = new QTableView;
     grid_->setObjectName("StringGrid1");
@@ -82,7 +129,7 @@ BrowsePage::BrowsePage(QWidget* page, FormBinder& binder)
     // Rows of one height let the grid show a full log without measuring it.
     grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid_->verticalHeader()->setDefaultSectionSize(20);
-    table_ = new BrowserTable(browser_, grid_);
+    table_ = new BrowserTable(browser_, s_.analysis.track, grid_);
     grid_->setModel(table_);
     views_->addTab(grid_, "Records");
 
@@ -91,15 +138,20 @@ BrowsePage::BrowsePage(QWidget* page, FormBinder& binder)
     auto* column = new QVBoxLayout(results_page);
     column->setContentsMargins(2, 2, 2, 2);
     column->setSpacing(3);
-    results_ = results_table(results_page);
+    results_ = stretch_table(results_page, "StringGrid_results", {"Result", "Value", "Unit", "UTC"},
+                             "Select a result to see its stretch; double click to select its first record");
     column->addWidget(results_);
     auto* save = new QPushButton("Save graph as PNG...", results_page);
     save->setObjectName("Button_graph_png");
     save->setFixedHeight(24);
     column->addWidget(save, 0, Qt::AlignRight);
     views_->addTab(results_page, "Results");
+    turns_ = stretch_table(nullptr, "StringGrid_turns", {}, "Select a turn to see it; double click to select its first record");
+    turns_->setRootIsDecorated(false);
+    views_->addTab(turns_, "Turns");
 
     show_column_widths();
+    show_file();
     QObject::connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, page,
                      [this](const QModelIndex& current) {
                          if (current.isValid())
@@ -107,11 +159,18 @@ BrowsePage::BrowsePage(QWidget* page, FormBinder& binder)
                      });
     QObject::connect(grid_, &QTableView::doubleClicked, page,
                      [this, &binder] { binder.run([this] { StringGrid1DblClick(); }); });
-    QObject::connect(results_, &QTableWidget::cellDoubleClicked, page,
-                     [this](int row, int) { StringGrid_resultsDblClick(row); });
+    for (QTreeWidget* table : {results_, turns_}) {
+        QObject::connect(table, &QTreeWidget::currentItemChanged, page,
+                         [this](QTreeWidgetItem* item) { StretchSelect(item); });
+        QObject::connect(table, &QTreeWidget::itemDoubleClicked, page,
+                         [this](QTreeWidgetItem* item) { StretchDblClick(item); });
+    }
     QObject::connect(save, &QPushButton::clicked, page, [this] { Button_graph_pngClick(); });
     graph_->on_point_clicked = [this](size_t point) { SpeedGraphClick(point); };
     track_->on_point_clicked = [this](size_t point) { TrackViewClick(point); };
+    // Either view zoomed or moved, the other shows the same time.
+    graph_->on_span_changed = [this](TimeSpan span) { track_->show_span(span); };
+    track_->on_span_changed = [this](TimeSpan span) { graph_->show_span(span); };
     show_results();
 }
 
@@ -123,12 +182,40 @@ void BrowsePage::StringGrid1SelectCell(size_t row)
 
 void BrowsePage::StringGrid1DblClick() { open_record_on_map(s_); }
 
-void BrowsePage::StringGrid_resultsDblClick(int result)
+void BrowsePage::StretchSelect(QTreeWidgetItem* item)
 {
-    const std::vector<ResultRow> rows = result_rows(s_.analysis, results_unit(s_));
-    if (result < 0 || static_cast<size_t>(result) >= rows.size() || rows[static_cast<size_t>(result)].row == 0)
+    if (!item || !item->data(0, kFirstPoint).isValid() || s_.analysis.track.empty()) {
+        graph_->highlight(std::nullopt);
+        track_->highlight(std::nullopt);
         return;
-    select_record(s_, rows[static_cast<size_t>(result)].row);
+    }
+    const PointRange stretch{item->data(0, kFirstPoint).toULongLong(), item->data(0, kLastPoint).toULongLong()};
+    const SpeedTrack& track = s_.analysis.track;
+    if (stretch.last >= track.points.size())
+        return;
+    graph_->highlight(stretch);
+    track_->highlight(stretch);
+    // A stretch outside the time shown comes into the middle of it, the
+    // zoom kept unless the stretch is longer.
+    const TimeSpan shown = *graph_->shown_span();
+    const double t0 = track.points[stretch.first].t, t1 = track.points[stretch.last].t;
+    if (t0 < shown.t0 || t1 > shown.t1) {
+        const double length = std::max(shown.length(), (t1 - t0) * 1.5);
+        graph_->show_span({(t0 + t1 - length) / 2, (t0 + t1 + length) / 2});
+        track_->show_span(*graph_->shown_span());
+    }
+    // The records table shows where it starts, the selection kept.
+    const size_t row = item->data(0, kBrowserRow).toULongLong();
+    if (row >= 1 && row <= static_cast<size_t>(table_->rowCount()))
+        grid_->scrollTo(table_->index(static_cast<int>(row - 1), 0), QAbstractItemView::PositionAtCenter);
+}
+
+void BrowsePage::StretchDblClick(QTreeWidgetItem* item)
+{
+    const size_t row = item ? item->data(0, kBrowserRow).toULongLong() : 0;
+    if (row == 0)
+        return;
+    select_record(s_, row);
     show_selection(true);
 }
 
@@ -154,8 +241,8 @@ void BrowsePage::Button_graph_pngClick()
         QFileDialog::getSaveFileName(page_, "Save the speed graph", proposed, "PNG pictures (*.png)");
     if (path.isEmpty())
         return;
-    // The graph as the page shows it, drawn at twice the scale.
-    if (graph_->save_png(path, 2))
+    // The graph as the page shows it, drawn large enough to post.
+    if (graph_->save_png(path))
         s_.log_line("Speed graph saved to " + path.toStdString());
     else
         s_.ui().message_box("Cannot write " + path.toStdString());
@@ -167,32 +254,69 @@ void BrowsePage::show_changes()
         show_column_widths();
         analyse_browser_records(s_);
         shown_unit_.reset();
+        show_file();
     }
     if (shown_unit_ != results_unit(s_))
         show_results();
     show_selection(false);
 }
 
+void BrowsePage::show_file()
+{
+    // The file the records came from, by name; the whole path in its tip.
+    const std::string& path = browser_.loaded_path;
+    if (browser_.row_counter() == 0 || path.empty()) {
+        file_->setText("No log loaded");
+        file_->setToolTip({});
+        return;
+    }
+    file_->setText(QString("File: %1, %2 records").arg(QFileInfo(qs(path)).fileName()).arg(browser_.row_counter()));
+    file_->setToolTip(qs(path));
+}
+
 void BrowsePage::show_results()
 {
     const SpeedUnit unit = results_unit(s_);
     shown_unit_ = unit;
-    const std::vector<ResultRow> rows = result_rows(s_.analysis, unit);
-    results_->setRowCount(s_.analysis.track.empty() ? 0 : static_cast<int>(rows.size()));
-    for (int r = 0; r < results_->rowCount(); ++r) {
-        const ResultRow& row = rows[static_cast<size_t>(r)];
-        const std::string cells[kResultColumns] = {row.name, row.value, row.unit, row.time};
-        for (int c = 0; c < kResultColumns; ++c) {
-            auto* item = new QTableWidgetItem(qs(cells[c]));
-            if (c == 1)
-                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            results_->setItem(r, c, item);
+    const SpeedAnalysis& analysis = s_.analysis;
+    results_->clear();
+    turns_->clear();
+    if (!analysis.track.empty()) {
+        // Each result's best, with the next ones folded under it.
+        QTreeWidgetItem* best = nullptr;
+        for (const ResultRow& row : result_rows(analysis, unit, true)) {
+            std::optional<PointRange> stretch;
+            if (row.run)
+                stretch = PointRange{row.run->first, row.run->last};
+            const QString name = row.rank > 1 ? QString("#%1").arg(row.rank) : qs(row.name);
+            QTreeWidgetItem* item = stretch_row({name, qs(row.value), qs(row.unit), qs(row.time)}, stretch, row.row);
+            if (row.rank > 1 && best) {
+                best->addChild(item);
+                continue;
+            }
+            results_->addTopLevelItem(item);
+            best = row.rank == 1 ? item : nullptr;
+        }
+        // What was left out, by reason.
+        QTreeWidgetItem* left_out = results_->topLevelItem(results_->topLevelItemCount() - 1);
+        left_out->setToolTip(0, qs(left_out_text(analysis.track)));
+        for (const ResultRow& row : left_out_rows(analysis.track))
+            if (row.value != "0")
+                left_out->addChild(stretch_row({qs(row.name.substr(row.name.find(": ") + 2)), qs(row.value), qs(row.unit), {}},
+                                               std::nullopt, 0));
+
+        const QString speed = QString(" (%1)").arg(speed_unit_text(unit));
+        turns_->setHeaderLabels({"Start", "Entry" + speed, "Minimum" + speed, "Exit" + speed, "Kept %", "Alpha 500" + speed});
+        for (const TurnRow& row : turn_rows(analysis, unit)) {
+            const Turn& turn = analysis.turns[row.turn];
+            turns_->addTopLevelItem(stretch_row({qs(row.time), qs(row.entry), qs(row.minimum), qs(row.exit), qs(row.kept), qs(row.alpha)},
+                                                PointRange{turn.first, turn.last}, row.row));
         }
     }
-    if (results_->rowCount() > 0)
-        results_->item(results_->rowCount() - 1, 0)->setToolTip(qs(left_out_text(s_.analysis.track)));
-    graph_->show_analysis(&s_.analysis, unit);
-    track_->show_analysis(&s_.analysis, unit);
+    fit_columns(results_);
+    fit_columns(turns_);
+    graph_->show_analysis(&analysis, unit);
+    track_->show_analysis(&analysis, unit);
 }
 
 void BrowsePage::show_selection(bool move_grid)
@@ -224,6 +348,12 @@ void BrowsePage::show_column_widths()
             width = std::max(width, metrics.horizontalAdvance(qs(table.cell(row, c))) + 12);
         grid_->setColumnWidth(c, width);
     }
+    // The reasons are few: the column fits the longest of them.
+    int why = header_metrics.horizontalAdvance("Why left out") + 16;
+    for (LeftOutReason r : {LeftOutReason::InvalidTime, LeftOutReason::NoFix, LeftOutReason::TimeBackwards,
+                            LeftOutReason::Hdop, LeftOutReason::Satellites, LeftOutReason::SpeedSpike})
+        why = std::max(why, metrics.horizontalAdvance(qs(left_out_reason_text(r, s_.analysis.track.filter))) + 12);
+    grid_->setColumnWidth(table_->reason_column(), why);
 }
 
 }  // namespace zr45

@@ -1,18 +1,23 @@
 #pragma once
-// The "Browse" page: the record browser's table in a grid, its columns wide
-// enough for what they hold, and beside it the speed results of its log (a
-// table of results, the speed over time and the track). Selecting a row
-// selects its record, which the graph and the track mark; a double click
-// opens its point on the map. A click on the graph or the track, or a double
-// click on a result, selects a record in turn.
+// The "Browse" page: the name of the file shown, the record browser's table
+// in a grid, its columns wide enough for what they hold (the last says why a
+// record was left out of the results), and beside it the speed results of
+// its log (a table of results with the best five of each, a table of turns,
+// the speed over time and the track). Selecting a row selects its record,
+// which the graph and the track mark; a double click opens its point on the
+// map. Selecting a result or a turn shows its stretch in the graph and the
+// track and brings the grid to it. A click on the graph or the track, or a
+// double click on a result or a turn, selects a record in turn.
 #include "analysis/results_table.h"
 
 #include <cstddef>
 #include <optional>
 
+class QLabel;
 class QTabWidget;
 class QTableView;
-class QTableWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 
 namespace zr45 {
@@ -36,9 +41,10 @@ public:
     // The grid's handlers: a row became the current one; a double click.
     void StringGrid1SelectCell(size_t row);
     void StringGrid1DblClick();
-    // A result was double-clicked (its row in the results table), a point of
-    // the graph or the track was clicked.
-    void StringGrid_resultsDblClick(int result);
+    // A result or a turn became the current row, or was double-clicked; a
+    // point of the graph or the track was clicked.
+    void StretchSelect(QTreeWidgetItem* item);
+    void StretchDblClick(QTreeWidgetItem* item);
     void SpeedGraphClick(size_t point);
     void TrackViewClick(size_t point);
     // "Save graph": the graph as a PNG picture, into a file the user chooses.
@@ -46,6 +52,8 @@ public:
 
 private:
     void show_column_widths();
+    // Names the file the records came from.
+    void show_file();
     void show_results();
     // The graph and the track mark the selected record; the grid moves to it
     // when the selection came from elsewhere.
@@ -54,10 +62,12 @@ private:
     Session& s_;
     const BrowserModel& browser_;
     QWidget* page_;
+    QLabel* file_;
     QTabWidget* views_;
     QTableView* grid_;
     BrowserTable* table_;
-    QTableWidget* results_;
+    QTreeWidget* results_;
+    QTreeWidget* turns_;
     SpeedGraph* graph_;
     TrackView* track_;
     std::optional<SpeedUnit> shown_unit_;

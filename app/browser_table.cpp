@@ -1,18 +1,19 @@
 #include "app/browser_table.h"
 
+#include "analysis/speed_track.h"
 #include "model/browser.h"
 
 namespace zr45 {
 
-BrowserTable::BrowserTable(const BrowserModel& model, QObject* parent)
-    : QAbstractTableModel(parent), model_(model), shown_(shape())
+BrowserTable::BrowserTable(const BrowserModel& model, const SpeedTrack& track, QObject* parent)
+    : QAbstractTableModel(parent), model_(model), track_(track), shown_(shape())
 {
 }
 
 BrowserTable::Shape BrowserTable::shape() const
 {
     return {model_.rows(), model_.columns(), model_.row_counter(), model_.byte_sum(), model_.loaded_size,
-            model_.cell(0, 0)};
+            model_.cell(0, 0), model_.loaded_path};
 }
 
 int BrowserTable::rowCount(const QModelIndex& parent) const
@@ -20,12 +21,21 @@ int BrowserTable::rowCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : static_cast<int>(shown_.rows > 0 ? shown_.rows - 1 : 0);
 }
 
-int BrowserTable::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shown_.columns; }
+int BrowserTable::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() || shown_.columns == 0 ? 0 : shown_.columns + 1;
+}
 
 QVariant BrowserTable::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid())
         return {};
+    if (index.column() == reason_column()) {
+        const auto record = static_cast<size_t>(index.row());
+        return record < track_.reasons.size()
+                   ? QString::fromStdString(left_out_reason_text(track_.reasons[record], track_.filter))
+                   : QString();
+    }
     return QString::fromStdString(model_.cell(model_row(index.row()), index.column()));
 }
 
@@ -34,7 +44,7 @@ QVariant BrowserTable::headerData(int section, Qt::Orientation orientation, int 
     if (role != Qt::DisplayRole)
         return {};
     if (orientation == Qt::Horizontal)
-        return QString::fromStdString(model_.cell(0, section));
+        return section == reason_column() ? QString("Why left out") : QString::fromStdString(model_.cell(0, section));
     return section + 1;
 }
 

@@ -9,6 +9,7 @@
 #include "log/download.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
@@ -22,10 +23,13 @@ LogPage::LogPage(QWidget* page, FormBinder& binder, std::function<void(const std
     : s_(binder.session()), keep_log_file_(std::move(keep_log_file))
 {
     QGroupBox* info = group_at(page, "GroupBox3", "Log Info", {8, 6, 200, 84});
-    binder.display_row(info, "Maximum Points ", {10, 24, 110, 22}, "Edit_maximumpoints", {118, 24, 74, 22},
-                       &FormState::Edit_maximumpoints);
-    binder.display_row(info, "Points Logged", {10, 52, 110, 22}, "Edit_pointslogged", {118, 52, 74, 22},
-                       &FormState::Edit_pointslogged);
+    // Each box starts right after its caption, so that "262144(100%)" shows whole.
+    auto display_row = [&](const char* caption, int y, const char* name, std::string FormState::*field) {
+        const int label = QFontMetrics(info->font()).horizontalAdvance(caption) + 4;
+        binder.display_row(info, caption, {10, y, label, 22}, name, {10 + label, y, 182 - label, 22}, field);
+    };
+    display_row("Maximum Points ", 24, "Edit_maximumpoints", &FormState::Edit_maximumpoints);
+    display_row("Points Logged", 52, "Edit_pointslogged", &FormState::Edit_pointslogged);
 
     QGroupBox* commands = group_at(page, "GroupBox4", "Log Commands", {8, 96, 200, 138});
     binder.bind_check(check_at(commands, "CheckBox_auto_log_clear_after_download", "Auto clear", {10, 22, 90, 22}),

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -47,13 +48,15 @@ TForm1::TForm1(SettingsStore& store, PortDiscovery discovery, QWidget* parent)
 {
     load_pictures();
     setObjectName("TForm1");
-    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFixedSize(645, 608);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    // It opens at its usual size and grows, never below it (resizeEvent lays it out).
+    setMinimumSize(kUsualSize);
+    resize(kUsualSize);
 
     panel_ = new QWidget(this);
     panel_->setObjectName("Panel1");
-    panel_->setGeometry(0, 0, 645, 608);
+    panel_->setGeometry(QRect(QPoint(0, 0), kUsualSize));
     panel_->setAutoFillBackground(true);
 
     logo_ = new QLabel(panel_);
@@ -70,7 +73,20 @@ TForm1::TForm1(SettingsStore& store, PortDiscovery discovery, QWidget* parent)
     pages_ = new QTabWidget(panel_);
     pages_->setObjectName("PageControl");
     pages_->setGeometry(12, 184, 621, 313);
+    // A page of fixed layout keeps it in the middle of a larger window; the
+    // "Browse" page lays itself out over all of its room.
     auto add_page = [this](const char* name, const char* caption) {
+        auto* page = new QWidget;
+        auto* centre = new QGridLayout(page);
+        centre->setContentsMargins(0, 0, 0, 0);
+        auto* content = new QWidget(page);
+        content->setObjectName(name);
+        content->setFixedSize(kPageSize);
+        centre->addWidget(content, 0, 0, Qt::AlignCenter);
+        pages_->addTab(page, caption);
+        return content;
+    };
+    auto add_growing_page = [this](const char* name, const char* caption) {
         auto* page = new QWidget;
         page->setObjectName(name);
         pages_->addTab(page, caption);
@@ -81,7 +97,7 @@ TForm1::TForm1(SettingsStore& store, PortDiscovery discovery, QWidget* parent)
     settings_ = std::make_unique<SettingsPage>(settings_page, binder_);
     log_ = std::make_unique<LogPage>(add_page("TabSheet_logdata", "Log Data"), binder_,
                                      [this](const std::string& file) { keep_log_file(file); });
-    browse_ = std::make_unique<BrowsePage>(add_page("TabSheet_Browse", "Browse"), binder_);
+    browse_ = std::make_unique<BrowsePage>(add_growing_page("TabSheet_Browse", "Browse"), binder_);
     test_ = std::make_unique<TestPage>(add_page("TabBIT", "Test"), binder_);
     device_ = std::make_unique<DevicePage>(add_page("TabSheet_device", "Device"), binder_);
     logbook_ = std::make_unique<LogbookPage>(add_page("TabSheet_logbook", "Logbook"), binder_, logbook_path_,
@@ -156,6 +172,20 @@ TForm1::~TForm1()
     session_.set_front_end(nullptr);
 }
 
+void TForm1::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The logo and the connection group stay together in the middle; the
+    // pages and the message memo take the extra room.
+    const QSize extra = size() - kUsualSize;
+    panel_->setGeometry(rect());
+    const int shift = std::max(0, extra.width() / 2);
+    logo_->move(24 + shift, 8);
+    connection_->move(216 + shift, 4);
+    pages_->setGeometry(12, 184, 621 + extra.width(), 313 + extra.height());
+    memo_->setGeometry(13, 504 + extra.height(), 620 + extra.width(), 89);
+}
+
 void TForm1::start_device_monitor()
 {
     monitor_ = std::make_unique<DeviceMonitor>();
@@ -175,6 +205,7 @@ void TForm1::start_device_monitor()
 void TForm1::build_connection_group(QWidget* panel)
 {
     QGroupBox* group = group_at(panel, "GroupBox_Port", "Connection", {216, 4, 417, 165});
+    connection_ = group;
 
     port_box_ = new PortBox(group, binder_);
     port_box_->setObjectName("ComboBox_COM");

@@ -58,11 +58,16 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The window's size when it opens, its smallest; the room of a page of
+    // fixed layout.
+    static constexpr QSize kUsualSize{645, 608};
+    static constexpr QSize kPageSize{615, 285};
     // Tab positions of the technician's pages.
     static constexpr int kBrowsePage = 2;
     static constexpr int kTestPage = 3;
@@ -105,6 +110,7 @@ private:
     std::unique_ptr<LogbookPage> logbook_;
 
     QWidget* panel_ = nullptr;
+    QWidget* connection_ = nullptr;
     PortBox* port_box_ = nullptr;
     QPushButton* connect_button_ = nullptr;
     QPushButton* exit_button_ = nullptr;

@@ -1,9 +1,16 @@
 #pragma once
 // The speed over time of the analysed log, with the best 10 s and best 500 m
-// shaded and the selected record marked; a click picks the record nearest in
-// time. The curve is drawn from the lowest and highest speed of each pixel
-// column and kept as a picture until the size or the data changes.
+// shaded, the highlighted stretch and the selected record marked; a click
+// picks the record nearest in time. The time axis zooms and moves (the
+// speed axis keeps the whole log's top speed). The curve is drawn from the
+// lowest and highest speed of each pixel column of the time shown and kept
+// as a picture until the size, the data or the view changes.
 #include "app/analysis_view.h"
+
+#include <QRect>
+#include <QString>
+
+#include <vector>
 
 namespace zr45 {
 
@@ -11,24 +18,48 @@ class SpeedGraph final : public AnalysisView {
 public:
     explicit SpeedGraph(QWidget* parent = nullptr);
 
-    // Where a point of the track is drawn.
-    QPoint point_position(size_t point) const;
-    // The graph alone, without the mark, as a picture of its size drawn at
-    // the scale.
-    bool save_png(const QString& path, double scale) const;
+    // Where a point of the track is drawn; none outside the time shown.
+    std::optional<QPoint> point_position(size_t point) const;
+    // The graph alone, without the mark, as a picture at least 1600 pixels
+    // wide (its own size or more, drawn at twice the scale).
+    bool save_png(const QString& path) const;
+    // Where its texts stand at its present size (title, legend, axis labels).
+    std::vector<QRect> label_rects() const;
+
+    void show_span(TimeSpan span) override;
+    std::optional<TimeSpan> shown_span() const override { return span_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    struct Axes {
+    struct Label {
+        QRect rect;
+        QString text;
+        int flags = 0;
+    };
+    // Where everything stands at a size: no label outside it or over another.
+    struct Layout {
         QRect plot;
         double top_speed = 1;  // in the unit, at the top of the plot
+        std::vector<Label> labels;
+        std::optional<QRect> legend;  // when it fits
+        std::vector<int> speed_lines, time_lines;
     };
-    Axes axes(QSize size) const;
+    Layout layout(QSize size) const;
+    double x_of(const QRect& plot, double t) const;
     void paint_graph(QPainter& painter, QSize size) const;
     void redraw() override;
+    void reset_view() override;
+    void zoom_at(QPointF at, double factor) override;
+    void move_by(QPointF distance) override;
+    size_t point_at(QPointF at) const override;
+    // The span kept within the track, no shorter than the shortest zoom.
+    TimeSpan clamped(TimeSpan span) const;
+
+    TimeSpan span_;
+    double top_mps_ = 0;  // the whole log's top speed
+    std::vector<double> left_out_;  // the times of the records left out
 };
 
 }  // namespace zr45

@@ -27,18 +27,33 @@ QColor speed_colour(double fraction)
     return QColor::fromHsv(static_cast<int>(240 * (1 - f)), 230, 210);
 }
 
+namespace {
+
+const std::pair<const char*, QColor> kRuns[] = {{"best 500 m", kBest500mColour}, {"best 10 s", kBest10sColour}};
+constexpr int kRunGap = 8;  // between the two entries
+
+}  // namespace
+
+int run_legend_width(const QFontMetrics& m)
+{
+    int width = -kRunGap;
+    for (const auto& [text, colour] : kRuns)
+        width += m.horizontalAdvance(text) + m.ascent() - 2 + 3 + kRunGap;
+    return width;
+}
+
 void draw_run_legend(QPainter& painter, QPoint top_right)
 {
     const QFontMetrics m(painter.font());
     const int box = m.ascent() - 2;
     int x = top_right.x();
-    for (const auto& [text, colour] : {std::pair{"best 500 m", kBest500mColour}, {"best 10 s", kBest10sColour}}) {
+    for (const auto& [text, colour] : kRuns) {
         x -= m.horizontalAdvance(text);
         painter.setPen(Qt::black);
         painter.drawText(x, top_right.y() + m.ascent(), text);
         x -= box + 3;
         painter.fillRect(x, top_right.y() + m.ascent() - box, box, box, colour);
-        x -= 8;
+        x -= kRunGap;
     }
 }
 

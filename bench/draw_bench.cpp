@@ -1,16 +1,17 @@
 // One redraw of the "Browse" page's speed graph and track after a resize, on
-// the largest log file (262,144 records of the simulator's session), drawn
-// offscreen.
+// the largest log file (262,144 records at 1 Hz or 5 Hz), drawn offscreen: at
+// the window's usual size and at a large one, showing all of the log or a
+// minute of it.
 #include "analysis/speed_results.h"
 #include "app/speed_graph.h"
 #include "app/track_view.h"
-#include "sim/log_memory.h"
+#include "largest_log.h"
 
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
+#include <map>
 
 namespace {
 
@@ -25,28 +26,33 @@ QApplication& application()
     return app;
 }
 
-const zr45::SpeedAnalysis& largest_analysis()
+const zr45::SpeedAnalysis& largest_analysis(int hz)
 {
-    static const zr45::SpeedAnalysis analysis = [] {
-        const std::vector<uint8_t> bytes = zr45::sim::generate_ride(262144);
-        std::vector<zr45::SbpRecord> records(262144);
-        for (size_t i = 0; i < records.size(); ++i)
-            records[i] = zr45::decode_sbp_record(bytes.data() + i * zr45::kSbpRecordSize);
-        return zr45::speed_analysis(records.data(), records.size());
-    }();
-    return analysis;
+    static std::map<int, zr45::SpeedAnalysis> made;
+    if (!made.count(hz)) {
+        const std::vector<zr45::SbpRecord> records = zr45::bench::largest_log(hz);
+        made[hz] = zr45::speed_analysis(records.data(), records.size());
+    }
+    return made[hz];
 }
 
 // The view resized (which redraws its picture) and painted, alternating
-// between the page's size and one pixel more, so every pass redraws.
+// between the size and one pixel more, so every pass redraws. Arguments: the
+// log's rate, the seconds shown (0: all), a large window (1) or the usual one.
 template <typename View>
-void redraw(benchmark::State& state, QSize size)
+void redraw(benchmark::State& state, QSize usual, QSize large)
 {
     application();
+    const zr45::SpeedAnalysis& analysis = largest_analysis(static_cast<int>(state.range(0)));
+    const QSize size = state.range(2) ? large : usual;
     View view;
     view.resize(size);
     view.show();
-    view.show_analysis(&largest_analysis(), zr45::SpeedUnit::Knots);
+    view.show_analysis(&analysis, zr45::SpeedUnit::Knots);
+    if (const double seconds = double(state.range(1)); seconds > 0) {
+        const double middle = analysis.track.points.back().t / 2;
+        view.show_span({middle, middle + seconds});
+    }
     view.mark_point(1000);
     bool wider = false;
     for (auto _ : state) {
@@ -56,10 +62,27 @@ void redraw(benchmark::State& state, QSize size)
     }
 }
 
-void BM_SpeedGraphRedraw262144Records(benchmark::State& state) { redraw<zr45::SpeedGraph>(state, {309, 112}); }
-BENCHMARK(BM_SpeedGraphRedraw262144Records)->Unit(benchmark::kMillisecond)->Iterations(20);
+void arguments(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"hz", "seconds", "large"});
+    for (int hz : {1, 5})
+        for (int seconds : {0, 60})
+            for (int large : {0, 1})
+                b->Args({hz, seconds, large});
+    b->Unit(benchmark::kMillisecond)->Iterations(20);
+}
 
-void BM_TrackViewRedraw262144Records(benchmark::State& state) { redraw<zr45::TrackView>(state, {309, 164}); }
-BENCHMARK(BM_TrackViewRedraw262144Records)->Unit(benchmark::kMillisecond)->Iterations(20);
+// The page's sizes in the usual window and in one of 1600 x 1000.
+void BM_SpeedGraphRedraw262144Records(benchmark::State& state)
+{
+    redraw<zr45::SpeedGraph>(state, {309, 104}, {790, 330});
+}
+BENCHMARK(BM_SpeedGraphRedraw262144Records)->Apply(arguments);
+
+void BM_TrackViewRedraw262144Records(benchmark::State& state)
+{
+    redraw<zr45::TrackView>(state, {309, 152}, {790, 500});
+}
+BENCHMARK(BM_TrackViewRedraw262144Records)->Apply(arguments);
 
 }  // namespace

@@ -1,38 +1,13 @@
-// Speed results of the largest log file: 262,144 records of the simulator's
-// generated session (three days of reaches and jibes at 1 Hz, or fourteen
-// hours at 5 Hz), from the records in memory to every result with its top
-// five, and the turns.
+// Speed results of the largest log file (262,144 records at 1 Hz or 5 Hz),
+// from the records in memory to every result with its top five, and the turns.
 #include "analysis/speed_results.h"
-#include "sim/log_memory.h"
+#include "largest_log.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-constexpr size_t kLargest = 262144;
-
-// The session at 1 Hz, or at 5 Hz with four records between each two of it
-// (positions and speeds on the straight line between them).
-std::vector<zr45::SbpRecord> largest_log(int hz)
-{
-    const size_t seconds = kLargest / static_cast<size_t>(hz) + 1;
-    const std::vector<uint8_t> bytes = zr45::sim::generate_ride(static_cast<int32_t>(seconds));
-    std::vector<zr45::SbpRecord> records;
-    records.reserve(kLargest);
-    for (size_t i = 0; records.size() < kLargest; ++i) {
-        const zr45::SbpRecord a = zr45::decode_sbp_record(bytes.data() + i * zr45::kSbpRecordSize);
-        const zr45::SbpRecord b = zr45::decode_sbp_record(bytes.data() + (i + 1) * zr45::kSbpRecordSize);
-        for (int f = 0; f < hz && records.size() < kLargest; ++f) {
-            zr45::SbpRecord r = a;
-            r.lat = a.lat + (b.lat - a.lat) * f / hz;
-            r.lon = a.lon + (b.lon - a.lon) * f / hz;
-            r.sog = static_cast<uint16_t>(a.sog + (int(b.sog) - int(a.sog)) * f / hz);
-            r.msec = static_cast<uint16_t>(f * 1000 / hz);
-            records.push_back(r);
-        }
-    }
-    return records;
-}
+using zr45::bench::largest_log;
 
 void BM_SpeedResults262144Records(benchmark::State& state)
 {

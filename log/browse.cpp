@@ -24,6 +24,7 @@ bool load_log_file(Session& s, const std::string& path)
     const RecordArea area = record_area(file.bytes.data(), file.bytes.size());
     table.loaded_size = area.length;
     table.reset(area.count);
+    table.loaded_path = path;
     s.ui().set_busy(true);
     table.fill(area.data, area.count);
     s.ui().set_busy(false);

@@ -64,6 +64,8 @@ public:
 
     // The record area length of the last file loaded (0 when reading failed).
     size_t loaded_size = 0;
+    // The file the rows were last loaded from.
+    std::string loaded_path;
     size_t selected_row = 0;
     std::string map_link;
 

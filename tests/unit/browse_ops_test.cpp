@@ -57,13 +57,15 @@ TEST_F(BrowseTest, LoadingTwoRecordsOfOnesSumsTheirBytes)
     EXPECT_EQ(lines().back(), "Total SBP file size=71, points=2,cks=64");
     EXPECT_EQ(s.browser.rows(), 3u);
     EXPECT_EQ(s.browser.loaded_size, 71u);
+    EXPECT_EQ(s.browser.loaded_path, p);
 }
 
 TEST_F(BrowseTest, AFileThatCannotBeReadLeavesTheTableAndTheFileName)
 {
     SbpRecord r;
     r.lat = 5;
-    ASSERT_TRUE(load_log_file(s, write("one.sbp", records({r}))));
+    const std::string one = write("one.sbp", records({r}));
+    ASSERT_TRUE(load_log_file(s, one));
     s.form.Edit_Filename = "kept";
     ui.next_file = (dir / "missing.sbp").string();
     EXPECT_EQ(open_log_file(s), 1);
@@ -72,6 +74,7 @@ TEST_F(BrowseTest, AFileThatCannotBeReadLeavesTheTableAndTheFileName)
     EXPECT_EQ(s.form.Edit_Filename, "kept");
     EXPECT_EQ(s.browser.cell(1, kLatColumn), "5");
     EXPECT_EQ(s.browser.loaded_size, 0u);
+    EXPECT_EQ(s.browser.loaded_path, one);  // the rows still come from it
     EXPECT_EQ(write("empty.sbp", {}), (dir / "empty.sbp").string());
     EXPECT_FALSE(load_log_file(s, (dir / "empty.sbp").string()));
 }

@@ -13,12 +13,14 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -77,19 +79,28 @@ private slots:
         QVERIFY(memo_has("Logbook: 3 sessions added, 0 already kept"));
         // The same file opened: its sessions are there already.
         QTimer answer;
-        QObject::connect(&answer, &QTimer::timeout, [this] {
-            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+        QStringList boxes;  // a box here would wait for ever: it is closed, and named below
+        QObject::connect(&answer, &QTimer::timeout, [this, &boxes] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+                // Taken as chosen at once: accept() would first wait for the
+                // dialog's folder listing, which a loaded machine may not finish.
                 dialog->selectFile(work_->filePath("ride.sbp"));
-                static_cast<QDialog*>(dialog)->accept();
+                static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                boxes << box->text();
+                box->reject();
             }
         });
         answer.start(20);
         QTest::mouseClick(child<QPushButton>("Load_SBP"), Qt::LeftButton);
         answer.stop();
+        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join("\n")));
         QVERIFY(memo_has("Logbook: 0 sessions added, 3 already kept"));
 
         auto* pages = child<QTabWidget>("PageControl");
-        pages->setCurrentWidget(child<QWidget>("TabSheet_logbook"));
+        // A page of fixed layout stands centred in its tab.
+        pages->setCurrentWidget(child<QWidget>("TabSheet_logbook")->parentWidget());
         auto* table = child<QTableWidget>("StringGrid_logbook");
         QCOMPARE(table->rowCount(), 4);
         // Newest first, under the row of bests.
@@ -129,9 +140,10 @@ private slots:
         QVERIFY(memo_has("Logbook session " + id + " opened: 600 records"));
         QCOMPARE(window_->session().browser.row_counter(), size_t(600));
         QCOMPARE(child<QTableView>("StringGrid1")->model()->rowCount(), 600);
-        auto* results = child<QTableWidget>("StringGrid_results");
-        QVERIFY(results->rowCount() > 0);
-        QCOMPARE(results->item(8, 1)->text(), QString("0:09:59"));
+        auto* results = child<QTreeWidget>("StringGrid_results");
+        QVERIFY(results->topLevelItemCount() > 8);
+        QCOMPARE(results->topLevelItem(8)->text(0), QString("Duration"));
+        QCOMPARE(results->topLevelItem(8)->text(1), QString("0:09:59"));
     }
 };
 

@@ -187,11 +187,35 @@ private slots:
         drive_roots_ = DriveRoots{};
     }
 
+    void displayBoxesShowTheirWholeText()
+    {
+        TForm1& w = start_window();
+        FormState& f = w.session().form;
+        f.Edit_maximumpoints = "262144";
+        f.Edit_pointslogged = "262144(100%)";
+        f.Edit_ZR38_Ver = "ZR45 V1.1B1021B";
+        f.Edit_log_data_gps_ver = "GPS V1.1B1021B";
+        w.form_to_widgets();
+        for (const char* name : {"Edit_maximumpoints", "Edit_pointslogged", "Edit_ZR38_Ver", "Edit_log_data_gps_ver"}) {
+            auto* box = child<QLineEdit>(name);
+            // A box too narrow scrolls its text: the cursor at the end then
+            // stands less than the text's width right of the cursor at the start.
+            auto cursor_x = [box](int position) {
+                box->setCursorPosition(position);
+                return box->inputMethodQuery(Qt::ImCursorRectangle).toRect().x();
+            };
+            const int start = cursor_x(0), end = cursor_x(static_cast<int>(box->text().size()));
+            QVERIFY2(std::abs(end - start - box->fontMetrics().horizontalAdvance(box->text())) <= 1, name);
+        }
+    }
+
     void startUpState()
     {
         TForm1& w = start_window();
         QCOMPARE(w.windowTitle(), QString("ZR45 UTIL V1.1B1021B"));
         QCOMPARE(w.size(), QSize(645, 608));
+        QCOMPARE(w.minimumSize(), QSize(645, 608));  // its smallest, and it grows
+        QVERIFY(w.maximumWidth() > 4000 && w.maximumHeight() > 4000);
         auto* pages = child<QTabWidget>("PageControl");
         QCOMPARE(pages->count(), 6);
         const char* captions[] = {"Settings", "Log Data", "Browse", "Test", "Device", "Logbook"};

@@ -1,0 +1,112 @@
+#include "app/analysis_view.h"
+
+#include <QMouseEvent>
+#include <QResizeEvent>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace zr45 {
+
+namespace {
+
+// A press that moves farther than this (Manhattan pixels) drags; less is a click.
+constexpr double kDragStart = 4;
+// One wheel step zooms in or out by this much.
+constexpr double kWheelZoom = 1.25;
+
+}  // namespace
+
+void AnalysisView::show_analysis(const SpeedAnalysis* analysis, SpeedUnit unit)
+{
+    analysis_ = analysis;
+    unit_ = unit;
+    highlight_.reset();
+    reset_view();
+    redraw();
+}
+
+void AnalysisView::mark_point(std::optional<size_t> point)
+{
+    if (point == mark_)
+        return;
+    mark_ = point;
+    update();
+}
+
+void AnalysisView::highlight(std::optional<PointRange> points)
+{
+    if (points == highlight_)
+        return;
+    highlight_ = points;
+    update();
+}
+
+void AnalysisView::view_changed()
+{
+    redraw();
+    if (const std::optional<TimeSpan> span = shown_span(); span && on_span_changed)
+        on_span_changed(*span);
+}
+
+void AnalysisView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    redraw();
+}
+
+void AnalysisView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !has_data())
+        return;
+    press_ = last_ = event->position();
+    dragging_ = false;
+}
+
+void AnalysisView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!press_ || !(event->buttons() & Qt::LeftButton))
+        return;
+    if (!dragging_ && (event->position() - *press_).manhattanLength() < kDragStart)
+        return;
+    if (!dragging_)
+        setCursor(Qt::ClosedHandCursor);
+    dragging_ = true;
+    move_by(event->position() - last_);
+    last_ = event->position();
+    view_changed();
+}
+
+void AnalysisView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !press_)
+        return;
+    press_.reset();
+    if (dragging_) {
+        unsetCursor();
+        dragging_ = false;
+        return;
+    }
+    if (has_data() && on_point_clicked)
+        on_point_clicked(point_at(event->position()));
+}
+
+void AnalysisView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !has_data())
+        return;
+    reset_view();
+    view_changed();
+}
+
+void AnalysisView::wheelEvent(QWheelEvent* event)
+{
+    const int steps = event->angleDelta().y();
+    if (steps == 0 || !has_data())
+        return;
+    event->accept();
+    zoom_at(event->position(), std::pow(kWheelZoom, steps / 120.0));
+    view_changed();
+}
+
+}  // namespace zr45
