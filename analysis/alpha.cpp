@@ -123,7 +123,9 @@ std::optional<SpeedRun> search(const std::vector<SpeedPoint>& p, const BoxTree& 
         reach = std::max(reach, i);
         while (reach + 1 < n && p[reach + 1].distance - p[i].distance <= max_metres + kDistanceSlack)
             ++reach;
-        const auto [end_lo, end_hi] = ends(i);
+        // Named apart: a lambda below uses end_hi, and clang 14 cannot capture a structured binding.
+        const auto end_range = ends(i);
+        const size_t end_lo = end_range.first, end_hi = end_range.second;
         if (end_hi < end_lo)
             continue;
         if (each_best) {
