@@ -153,6 +153,8 @@ std::string usage_text()
 {
     return "usage: zr45sim [OPTIONS]\n"
            "Serves a simulated ZR45 on a pseudo-terminal; prints the port path first.\n"
+           "  -h, --help           this text\n"
+           "  --version            the program's version\n"
            "  --firmware TEXT      firmware version text (a capital G: extended settings);\n"
            "                       the default, " + std::string(kCurrentFirmware) + ", answers like current firmware\n"
            "                       (the seven extended settings, a 10 s speed average);\n"
@@ -188,6 +190,8 @@ std::string usage_text()
            "  --unplug-at ID[:SUB][@K][+MS]  pull the cable when the K-th request (default 1)\n"
            "                       of this id (hex, 05:SUB for 0x05) arrives, before it is\n"
            "                       answered; with +MS, MS ms after it, answering it as usual\n"
+           "                       (what was due before then still reaches the PC, nothing\n"
+           "                       after it does)\n"
            "  --chunk N            put answers on the line N bytes at a time\n"
            "  --chunk-gap-ms MS    a pause of MS ms between those pieces\n"
            "  --garbage N          N stray bytes before every answer (never A0 A2)\n"
