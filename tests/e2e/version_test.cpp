@@ -9,12 +9,9 @@ namespace {
 
 TEST(VersionE2E, TheSimulatorPrintsTheCommandLinesVersion)
 {
-    const RunResult zr45 = run_zr45({"--version"});
-    ASSERT_EQ(zr45.status, 0);
-    ASSERT_TRUE(zr45.out.starts_with("zr45 ") && zr45.out.size() > 6) << zr45.out;
     const RunResult sim = run_program(ZR45SIM_BIN, {"--version"});
     EXPECT_EQ(sim.status, 0);
-    EXPECT_EQ(sim.out, "zr45sim" + zr45.out.substr(4));
+    EXPECT_EQ(sim.out, "zr45sim " + command_line_version() + "\n");
     EXPECT_EQ(sim.err, "");
 
     const RunResult help = run_program(ZR45SIM_BIN, {"--help"});

@@ -68,12 +68,9 @@ TEST(WindowProgramText, HelpNamesItsOptionsAndTheVersionIsTheCommandLines)
     for (const char* option : {"\n  -p, --port PATH ", "\n  FILE ", "\n  -h, --help ", "\n  --version "})
         EXPECT_NE(help.out.find(option), std::string::npos) << option << "\n" << help.out;
 
-    const RunResult zr45 = run_zr45({"--version"});
-    ASSERT_EQ(zr45.status, 0);
-    ASSERT_TRUE(zr45.out.starts_with("zr45 ") && zr45.out.size() > 6) << zr45.out;
     const RunResult version = run_program(ZR45UTIL_BIN, {"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "zr45util" + zr45.out.substr(4));
+    EXPECT_EQ(version.out, "zr45util " + command_line_version() + "\n");
     EXPECT_EQ(version.err, "");
 }
 
