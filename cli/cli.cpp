@@ -81,6 +81,9 @@ const std::vector<GlobalOption>& global_options()
         {"-y", "--yes", "", "answer Yes to every question"},
         {"-n", "--no", "", "answer No to every question (the answer when standard input is not a terminal)"},
         {"-C", "--dir", "DIR", "take relative file names and write output files there"},
+        {"-q", "--quiet", "",
+         "do not print the message log; what the printing actions print, the boxes and the questions still "
+         "appear"},
         {"", "--logbook", "PATH",
          "the logbook file (default $ZR45_LOGBOOK, else $XDG_DATA_HOME/zr45/logbook.sqlite, else "
          "~/.local/share/zr45/logbook.sqlite)"},
@@ -159,15 +162,17 @@ void CliFrontEnd::clear_progress()
     }
 }
 
-CliSession::CliSession(Answer answer) : front(answer)
+CliSession::CliSession(Answer answer, bool quiet) : front(answer)
 {
     set_front_end(&front);
     serial_ports = [] { return port_list_items(); };
-    log.on_append = [](const std::string& line) {
+    on_print = [](const std::string& line) {
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
     };
+    if (!quiet)
+        log.on_append = on_print;
 }
 
 std::string no_arguments(const std::string& action, const std::vector<std::string>& args)
@@ -202,6 +207,8 @@ Invocation parse_command_line(const std::vector<std::string>& words, Answer defa
             inv.answer = Answer::Yes;
         } else if (w == "-n" || w == "--no") {
             inv.answer = Answer::No;
+        } else if (w == "-q" || w == "--quiet") {
+            inv.quiet = true;
         } else if ((w == "-p" || w == "--port" || w == "-C" || w == "--dir")) {
             if (i + 1 >= words.size())
                 return usage_error(w + " needs a value");
@@ -244,7 +251,7 @@ int run(int argc, char** argv)
         std::fprintf(stderr, "zr45: cannot change to %s\n", inv.dir->c_str());
         return 1;
     }
-    CliSession s(inv.answer);
+    CliSession s(inv.answer, inv.quiet);
     if (inv.port)
         s.form.ComboBox_COM = *inv.port;
     // A relative path is taken from the working directory, -C included.

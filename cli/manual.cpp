@@ -127,9 +127,9 @@ std::string manual_page()
         m += "\n" + roff(a.description) + "\n";
     }
     m += ".SH OUTPUT\n" +
-         roff("Standard output carries the message log, a line at a time as the operations write it, and the "
-              "output of the actions whose job is to print (ports, results, show-settings, show-identity and "
-              "the like). Standard error carries the message boxes and the questions, each with the answer "
+         roff("Standard output carries the message log, a line at a time as the operations write it (not with "
+              "--quiet), and the output of the actions whose job is to print (ports, results, show-settings, "
+              "show-identity and the like). Standard error carries the message boxes and the questions, each with the answer "
               "taken; a progress bar is drawn there only when it is a terminal.\n") +
          ".PP\n" +
          roff("A port that cannot be opened gets a line that says why: the port does not exist (and which ports "
@@ -148,6 +148,8 @@ std::string manual_page()
          roff("zr45 ports\n"
               "zr45 --port /dev/ttyACM0 show-identity show-settings\n"
               "zr45 --port /dev/ttyACM0 settings-update LOGGING=5HZ GMT=+01:00\n"
+              "zr45 -q --port /dev/ttyACM0 show-settings > settings.txt\n"
+              "zr45 --port /dev/ttyACM1 settings-update $(cat settings.txt)\n"
               "zr45 --port /dev/ttyACM0 download-log ride.sbp\n"
               "zr45 convert ride.sbp --gpx --kml\n"
               "zr45 results ride.sbp --unit kmh\n") +

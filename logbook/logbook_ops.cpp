@@ -73,11 +73,11 @@ void print_table(Session& s, std::vector<std::vector<std::string>> table, const 
 {
     if (csv) {
         for (const auto& row : table)
-            s.log_line(csv_line(row));
+            s.print_line(csv_line(row));
         return;
     }
     for (const std::string& line : aligned_lines(table, right))
-        s.log_line(line);
+        s.print_line(line);
 }
 
 }  // namespace
@@ -177,7 +177,7 @@ int print_logbook(Session& s, const std::string& logbook, SpeedUnit unit, bool c
     std::vector<bool> right(head.size(), true);
     right[1] = false;
     if (!csv)
-        s.log_line(format("Speeds in %s", speed_unit_text(unit)));
+        s.print_line(format("Speeds in %s", speed_unit_text(unit)));
     print_table(s, table, right, csv);
     return 0;
 }
