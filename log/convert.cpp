@@ -46,16 +46,11 @@ void write_blocks(Session& s, const RecordArea& area, OutputFile& out, std::vect
 // The GPSBabel run that reads the NMEA file as tracks and writes `format` to `output`.
 GpsbabelRun gpsbabel_run(const Session& s, const std::string& base, const char* format, const std::string& output)
 {
-    const std::vector<std::string> input{"-t", "-i", "nmea", "-f", file_argument(nmea_name(base))};
-    const std::vector<std::string> to{"-o", format, "-F", file_argument(output)};
-    GpsbabelRun run{input, output, {}, {}, {}};
+    GpsbabelRun run{{"-t", "-i", "nmea", "-f", file_argument(nmea_name(base))}, {}, format, output, {}, {}};
     if (s.form.CheckBox_splite_track) {
-        run.args.insert(run.args.end(), {"-x", kGpsbabelTrackFilter});
-        run.unfiltered_args = input;
-        run.unfiltered_args.insert(run.unfiltered_args.end(), to.begin(), to.end());
+        run.filter = kGpsbabelTrackFilter;
         run.unfiltered_line = base + ": the records are not in time order, so the tracks are not split at gaps";
     }
-    run.args.insert(run.args.end(), to.begin(), to.end());
     return run;
 }
 
