@@ -199,11 +199,12 @@ int print_logbook_bests(Session& s, const std::string& logbook, SpeedUnit unit, 
     return 0;
 }
 
-int export_logbook_session(Session& s, const std::string& logbook, int64_t id, const std::string& file)
+int export_logbook_session(Session& s, const std::string& logbook, int64_t id, const std::string& file,
+                           Overwrite overwrite)
 {
     std::vector<uint8_t> header;
     std::vector<uint8_t> records;
-    if (!read_session(s, logbook, id, header, records))
+    if (!read_session(s, logbook, id, header, records) || !may_write(s, file, overwrite))
         return 1;
     if (header.size() != kSbpHeaderSize) {
         // A file without a header gets one that names nobody: serial number 0.

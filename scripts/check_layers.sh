@@ -20,6 +20,7 @@ declare -A may=(
   [sim]="link model analysis sim"
   [app]="link model analysis core connection log service content logbook app"
   [cli]="link model analysis core connection log service content logbook app cli"
+  [host]="host"
 )
 folders=" ${!may[*]} "
 
@@ -27,7 +28,7 @@ found=0
 checked=0
 for folder in "${!may[@]}"; do
   [ -d "$folder" ] || continue
-  allowed=" ${may[$folder]} "
+  allowed=" ${may[$folder]} host "  # every folder may use the operating system's pieces
   while IFS=: read -r file line text; do
     [ -n "$file" ] || continue
     target=${text#*\"}
