@@ -1,15 +1,16 @@
 #include "cli/cli.h"
 
-#include "app/port_list.h"
 #include "connection/connection.h"
-#include "core/process.h"
+#include "connection/port_list.h"
+#include "host/process.h"
+#include "host/terminal.h"
 #include "logbook/logbook_ops.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <optional>
-#include <unistd.h>
 
 namespace zr45::cli {
 
@@ -93,7 +94,7 @@ const std::vector<GlobalOption>& global_options()
     return all;
 }
 
-CliFrontEnd::CliFrontEnd(Answer answer) : answer_(answer), tty_(::isatty(STDERR_FILENO) != 0) {}
+CliFrontEnd::CliFrontEnd(Answer answer) : answer_(answer), tty_(standard_error_is_terminal()) {}
 
 void CliFrontEnd::message_box(const std::string& text)
 {
@@ -241,15 +242,19 @@ Invocation parse_command_line(const std::vector<std::string>& words, Answer defa
 int run(int argc, char** argv)
 {
     const Invocation inv = parse_command_line(std::vector<std::string>(argv + 1, argv + argc),
-                                              ::isatty(STDIN_FILENO) ? Answer::Ask : Answer::No);
+                                              standard_input_is_terminal() ? Answer::Ask : Answer::No);
     if (inv.status) {
         std::fputs(inv.output_text.c_str(), stdout);
         std::fputs(inv.error_text.c_str(), stderr);
         return *inv.status;
     }
-    if (inv.dir && ::chdir(inv.dir->c_str()) != 0) {
-        std::fprintf(stderr, "zr45: cannot change to %s\n", inv.dir->c_str());
-        return 1;
+    if (inv.dir) {
+        std::error_code ec;
+        std::filesystem::current_path(*inv.dir, ec);
+        if (ec) {
+            std::fprintf(stderr, "zr45: cannot change to %s\n", inv.dir->c_str());
+            return 1;
+        }
     }
     CliSession s(inv.answer, inv.quiet);
     if (inv.port)

@@ -1,7 +1,7 @@
 #include "log/gpsbabel.h"
 
-#include "core/process.h"
 #include "core/session.h"
+#include "host/process.h"
 #include "log/output_file.h"
 
 #include <algorithm>

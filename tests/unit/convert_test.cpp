@@ -3,7 +3,7 @@
 #include "fixture.h"
 #include "log_records.h"
 
-#include "core/process.h"
+#include "host/process.h"
 #include "log/convert.h"
 #include "log/plt.h"
 #include "log/split.h"
