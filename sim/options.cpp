@@ -215,7 +215,7 @@ const std::vector<SimOption>& sim_options()
         {"--trace", "FILE", "write each request payload received, in hex, a line each"},
         {"--trace-times", "", "start each trace line with the time it arrived, in ms"},
         // About the program.
-        {"--help", "", "print this text and end (also -h)"},
+        {"--help", "", "print the options and their meanings, and end (also -h)"},
         {"--version", "", "print the version and end"},
     };
     return all;
