@@ -66,7 +66,7 @@ sim_page=$(packaged ./usr/share/man/man1/zr45sim.1.gz | gunzip)
 sim_options=$("$build/zr45sim" --help | awk '/^  --/ {print $1}')
 [[ -n $sim_options ]] || problem "zr45sim --help lists no option"
 for o in $sim_options; do
-  grep -qF "\fB${o//-/\-}\fR" <<<"$sim_page" || problem "the manual page of zr45sim lacks $o"
+  grep -qF "\\fB${o//-/\\-}\\fR" <<<"$sim_page" || problem "the manual page of zr45sim lacks $o"
 done
 # The window's page tells of the logbook and where it lives.
 util_page=$(packaged ./usr/share/man/man1/zr45util.1.gz | gunzip)
