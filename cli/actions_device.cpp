@@ -125,8 +125,10 @@ const Registrar settings_action({"settings", "", "read the device settings", 20,
 
 const Registrar settings_update_action(
     {"settings-update", "LABEL=ITEM ...",
-     "choose items in the option boxes (LOGGING=5HZ, GMT=+05:30, SPEED_AVG=#9; an item with or without its blanks, "
-     "in any case: SCROLL_SEC=1.5sec), then write the settings", 21, true,
+     "write the settings named to the device, each as LABEL=ITEM (an item with or without its blanks, in any "
+     "case: SCROLL_SEC=1.5sec) or by the item's number (LOGGING=5HZ, GMT=+05:30, SPEED_AVG=#9); the others keep "
+     "the values read on connecting",
+     21, true,
      [](const std::vector<std::string>& args) {
          for (const auto& a : args)
              if (BoxChoice c = parse_choice(a); !c.error.empty())

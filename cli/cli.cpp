@@ -5,6 +5,7 @@
 #include "host/process.h"
 #include "host/terminal.h"
 #include "logbook/logbook_ops.h"
+#include "model/version.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -195,7 +196,7 @@ Invocation parse_command_line(const std::vector<std::string>& words, Answer defa
         }
         if (w == "--version") {
             inv.status = 0;
-            inv.output_text = std::string("zr45 ") + kVersionText + "\n";
+            inv.output_text = std::string("zr45 ") + program_version() + "\n";
             return inv;
         }
         // For the package's build: its manual page and completion.

@@ -136,7 +136,7 @@ struct FormState {
     std::string OpenDialog1_file_name;  // the name the log-file open dialog starts with
 };
 
-// The first part of the window caption, and the program's version text.
+// The first part of the window caption, and the version text it goes on with.
 constexpr std::string_view title_prefix = "ZR45 UTIL ";
 constexpr const char* kVersionText = "V1.1B1021B";
 

@@ -1,5 +1,6 @@
 // zr45sim: a simulated ZR45 on a pseudo-terminal. Prints the port path as its
 // first line, then serves until it is ended (SIGTERM, SIGINT).
+#include "model/version.h"
 #include "sim/options.h"
 #include "sim/pty_server.h"
 
@@ -15,11 +16,16 @@ void on_signal(int) { stop_requested = true; }
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
-    for (const auto& a : args)
-        if (a == "-h" || a == "--help") {
-            std::fputs(zr45::sim::usage_text().c_str(), stdout);
+    for (const auto& a : args) {
+        // --man for the package's build: the manual page.
+        if (a == "-h" || a == "--help" || a == "--version" || a == "--man") {
+            const std::string text = a == "--version" ? std::string("zr45sim ") + zr45::program_version() + "\n"
+                                     : a == "--man"   ? zr45::sim::manual_page()
+                                                      : zr45::sim::usage_text();
+            std::fputs(text.c_str(), stdout);
             return 0;
         }
+    }
     zr45::sim::DeviceModel model;
     zr45::sim::answer_like_current_firmware(model);
     if (const std::string err = zr45::sim::apply_options(args, model); !err.empty()) {
