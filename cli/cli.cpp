@@ -84,8 +84,8 @@ const std::vector<GlobalOption>& global_options()
         {"-n", "--no", "", "answer No to every question (the answer when standard input is not a terminal)"},
         {"-C", "--dir", "DIR", "take relative file names and write output files there"},
         {"-q", "--quiet", "",
-         "do not print the message log; what the printing actions print, the boxes and the questions still "
-         "appear"},
+         "do not print the message log; what the printing actions print, the error and notice texts and the "
+         "questions still appear"},
         {"", "--logbook", "PATH",
          "the logbook file (default $ZR45_LOGBOOK, else $XDG_DATA_HOME/zr45/logbook.sqlite, else "
          "~/.local/share/zr45/logbook.sqlite)"},
