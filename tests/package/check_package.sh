@@ -32,7 +32,7 @@ dpkg-deb -I "$deb"
 depends=$(dpkg-deb -f "$deb" Depends)
 libraries=(libqt6core6 libqt6gui6 libqt6widgets6 libudev1)
 # The logbook brings SQLite: Depends holds it once zr45 links it.
-if readelf -d "$build/zr45" | grep -q 'libsqlite3'; then libraries+=(libsqlite3-0); fi
+if grep -q 'libsqlite3' <<<"$(readelf -d "$build/zr45")"; then libraries+=(libsqlite3-0); fi
 for lib in "${libraries[@]}"; do
   grep -qE "(^|[ ,])$lib([ ,(]|$)" <<<"$depends" || problem "Depends lacks $lib: $depends"
 done

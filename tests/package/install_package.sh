@@ -35,10 +35,14 @@ version=$(dpkg-query -W -f='${Version}' zr45-utility)
 for program in zr45 zr45sim; do
   [[ $(/usr/bin/$program --version) == "$program $version" ]] || problem "$program --version: not $version"
 done
-/usr/bin/zr45 --help | grep -q '^  show-settings' || problem "zr45 --help"
+# Whole outputs are read before they are searched: a reader that stops at its
+# first match would end the writer with SIGPIPE, and pipefail would count that.
+help=$(/usr/bin/zr45 --help)
+grep -q '^  show-settings' <<<"$help" || problem "zr45 --help"
 for page in zr45 zr45util zr45sim; do
   [[ $(man -w $page) == /usr/share/man/man1/$page.1.gz ]] || problem "man -w $page: $(man -w $page 2>&1)"
-  man -P cat $page 2>/dev/null | head -n 20
+  page_text=$(man -P cat $page 2>/dev/null)
+  head -n 20 <<<"$page_text"
 done
 desktop-file-validate /usr/share/applications/zr45util.desktop || problem "desktop-file-validate"
 exit $fail
