@@ -101,9 +101,20 @@ void LogPage::Button_clearlogClick() { ask_and_clear_log(s_); }
 void LogPage::BitBtn_offline_convertClick() { convert_log(s_); }
 void LogPage::Load_SBPClick()
 {
+    keep_if_loaded([this] { return open_log_file(s_); });
+}
+bool LogPage::open_file(const std::string& path)
+{
+    return keep_if_loaded([this, &path] { return open_chosen_log_file(s_, path); });
+}
+// A cancelled dialog also returns 0: only the "loaded" line tells a load.
+bool LogPage::keep_if_loaded(const std::function<int()>& open)
+{
     const size_t before = s_.log.lines().size();
-    if (open_log_file(s_) == 0 && logged_since(before, "SBP file loaded"))
-        keep_log_file_(s_.form.Edit_Filename);
+    if (open() != 0 || !logged_since(before, "SBP file loaded"))
+        return false;
+    keep_log_file_(s_.form.Edit_Filename);
+    return true;
 }
 void LogPage::Button_BrowseClick() { choose_log_file(s_); }
 void LogPage::Button_TOP10_ReadClick() { read_top_speeds(s_); }

@@ -31,7 +31,13 @@ public:
     void Button_TOP10_ReadClick();
     void Button_TOP10_ClearClick();
 
+    // Opens a log file as "Read SBP file" does with it chosen; true when it loaded.
+    bool open_file(const std::string& path);
+
 private:
+    // Runs an open (0 when it did not fail) and keeps the file it loaded in
+    // the logbook; true when one loaded.
+    bool keep_if_loaded(const std::function<int()>& open);
     // Whether the operation just run appended this line to the message log
     // (which held `before` lines when it started).
     bool logged_since(size_t before, const std::string& line) const;

@@ -271,6 +271,25 @@ void TForm1::keep_log_file(const std::string& file)
         logbook_->refresh();
 }
 
+void TForm1::start(const StartOptions& options)
+{
+    if (!options.port.empty()) {
+        form_.ComboBox_COM = options.port;
+        form_to_widgets();
+    }
+    show();
+    if (!options.file.empty())
+        open_log_file(options.file);
+}
+
+void TForm1::open_log_file(const std::string& file)
+{
+    bool loaded = false;
+    run_operation([this, &file, &loaded] { loaded = log_->open_file(file); });
+    if (loaded)
+        pages_->setCurrentIndex(kBrowsePage);
+}
+
 void TForm1::widgets_to_form() { binder_.widgets_to_form(); }
 
 void TForm1::form_to_widgets()

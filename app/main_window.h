@@ -4,6 +4,7 @@
 // live in the core; the window copies its widgets into the form state before
 // one runs and shows the form state again while it waits and after it ends.
 #include "app/form_binder.h"
+#include "app/start_options.h"
 #include "connection/port_list.h"
 #include "core/session.h"
 
@@ -55,6 +56,14 @@ public:
     // The two directions of the binding.
     void widgets_to_form();
     void form_to_widgets();
+
+    // Program start (main): the port of --port chosen in place of the stored
+    // one, the window shown, then the log file given opened.
+    void start(const StartOptions& options);
+    // Opens a log file as "Read SBP file" does with it chosen, and shows it on
+    // "Browse"; a file that does not load is named with the reason and the
+    // page stays.
+    void open_log_file(const std::string& file);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -70,7 +70,7 @@ std::string port_open_advice(const std::string& port, int error,
 
 std::string no_answer_advice(const std::string& port)
 {
-    return format("Port %s opened, but nothing answered: is the device switched on and in PC-link mode?",
+    return format("Port %s opened, but nothing answered: is the device switched on and in ZRLink mode?",
                   port.c_str());
 }
 

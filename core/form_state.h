@@ -2,6 +2,7 @@
 // The window's control values that operations read and write, one field per
 // control, named after it. The window binds its widgets to these fields; the
 // command line sets them from its arguments; tests set and read them directly.
+
 #include <string>
 #include <string_view>
 #include <vector>

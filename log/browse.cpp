@@ -37,14 +37,17 @@ bool load_log_file(Session& s, const std::string& path)
 
 int open_log_file(Session& s)
 {
+    const auto chosen = s.ui().choose_open_file("*.sbp", s.form.OpenDialog1_file_name);
+    return chosen ? open_chosen_log_file(s, *chosen) : 0;
+}
+
+int open_chosen_log_file(Session& s, const std::string& path)
+{
     FormState& f = s.form;
-    const auto chosen = s.ui().choose_open_file("*.sbp", f.OpenDialog1_file_name);
-    if (!chosen)
-        return 0;
-    f.OpenDialog1_file_name = *chosen;
-    if (!load_log_file(s, *chosen))
+    f.OpenDialog1_file_name = path;
+    if (!load_log_file(s, path))
         return 1;
-    f.Edit_Filename = *chosen;
+    f.Edit_Filename = path;
     return 0;
 }
 

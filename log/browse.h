@@ -13,9 +13,13 @@ class Session;
 
 // Reads a log file into the table; true on success.
 bool load_log_file(Session& s, const std::string& path);
-// "Read SBP file": the open dialog, then the load; the chosen name goes into
-// Edit_Filename when it loaded. 0 when loaded or cancelled, 1 when the load failed.
+// "Read SBP file": the open dialog, then open_chosen_log_file. 0 when loaded
+// or cancelled, 1 when the load failed.
 int open_log_file(Session& s);
+// The load of a file chosen in that dialog (or given otherwise): the next
+// dialog starts on it, and it goes into Edit_Filename when it loaded. 0 when
+// loaded, 1 when the load failed.
+int open_chosen_log_file(Session& s, const std::string& path);
 // "Browse": the open dialog with "*.sbp"; the choice goes into Edit_Filename.
 void choose_log_file(Session& s);
 // A row of the table was selected: the map link follows its position.

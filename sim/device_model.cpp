@@ -102,7 +102,11 @@ void DeviceModel::queue_answer(uint8_t id, const std::vector<uint8_t>& data, int
 size_t DeviceModel::take_output(int64_t now_us, uint8_t* out, size_t max)
 {
     now_ = std::max(now_, now_us);
-    if (unplug_due_us_ >= 0 && now_ >= unplug_due_us_)
+    // What was due before the cable went still goes out, however late this
+    // call comes; nothing due after it does.
+    const bool pull = unplug_due_us_ >= 0 && now_ >= unplug_due_us_;
+    const int64_t until = pull ? unplug_due_us_ : now_;
+    if (pull)
         pull_cable();
     if (chunk_bytes > 0) {
         if (now_ < next_piece_us_)
@@ -112,11 +116,11 @@ size_t DeviceModel::take_output(int64_t now_us, uint8_t* out, size_t max)
     size_t n = 0;
     while (n < max && !out_.empty()) {
         Chunk& c = out_.front();
-        if (c.start_us > now_)
+        if (pull ? c.start_us >= until : c.start_us > until)
             break;
         size_t ready = c.bytes.size();
         if (pace_bytes_per_s > 0)
-            ready = std::min(ready, static_cast<size_t>(double(now_ - c.start_us) * pace_bytes_per_s / 1e6) + 1);
+            ready = std::min(ready, static_cast<size_t>(double(until - c.start_us) * pace_bytes_per_s / 1e6) + 1);
         const size_t take = std::min(max - n, ready - std::min(ready, c.pos));
         std::copy_n(c.bytes.begin() + static_cast<long>(c.pos), take, out + n);
         c.pos += take;
@@ -133,6 +137,8 @@ size_t DeviceModel::take_output(int64_t now_us, uint8_t* out, size_t max)
 int64_t DeviceModel::next_output_us() const
 {
     int64_t due = -1;
+    if (unplugged)
+        return due;  // what was due before it has been taken
     if (!out_.empty()) {
         const Chunk& c = out_.front();
         due = std::max(pace_bytes_per_s <= 0 ? c.start_us : c.start_us + line_us(c.pos), next_piece_us_);

@@ -35,7 +35,8 @@ struct Faults {
     std::set<int> wrong_echo;         // write requests echoed with another value than written
     // The cable pulled when the unplug_at-th request of unplug_key
     // arrives: at once, before it is answered, or (unplug_delay_us >= 0)
-    // that long after, with the request answered as usual.
+    // that long after, with the request answered as usual. What was due
+    // before then still goes out, however late it is taken; nothing after.
     int unplug_key = -1;
     int unplug_at = 1;
     int64_t unplug_delay_us = -1;

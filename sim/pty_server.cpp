@@ -79,9 +79,19 @@ void PtyServer::serve(const std::atomic<bool>& stop)
                 break;
             pending_pos += static_cast<size_t>(n);
         }
-        if (model_.unplug_requested())
+        if (model_.unplug_requested() && pending_pos >= pending.size() && !unread_by_pc())
             unplug();
     }
+}
+
+// A hang-up throws away what the port holds unread: the cable goes once the
+// PC has taken every byte sent before it, however long the PC takes. (A poll
+// of the port counts the bytes still on their way into it too, which a
+// FIONREAD would miss.)
+bool PtyServer::unread_by_pc() const
+{
+    pollfd p{slave_, POLLIN, 0};
+    return slave_ >= 0 && ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
 }
 
 }  // namespace zr45::sim

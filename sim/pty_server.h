@@ -20,6 +20,9 @@ public:
     void unplug();
 
 private:
+    // Whether bytes sent wait in the port, not read by the PC yet.
+    bool unread_by_pc() const;
+
     DeviceModel& model_;
     int master_ = -1;
     int slave_ = -1;  // kept open so the port survives the PC closing it

@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureRow{"no ACK to either 0x1F",
                    {"--ignore-pc-link", "2"},
                    concat(concat({"USB-MTN Failed !"}, open_error),
-                          {"Port $PORT opened, but nothing answered: is the device switched on and in PC-link mode?"}),
+                          {"Port $PORT opened, but nothing answered: is the device switched on and in ZRLink mode?"}),
                    "Open COM port error!"},
         FailureRow{"no ACK to either 0x01",
                    {"--no-answer", "01"},

@@ -170,6 +170,16 @@ RunResult run_program_with(const std::string& program, const std::vector<std::st
     return r;
 }
 
+std::string command_line_version()
+{
+    const RunResult r = run_program(ZR45_BIN, {"--version"});
+    if (r.status != 0 || !r.out.starts_with("zr45 ") || !r.out.ends_with("\n") || r.out.size() < 7) {
+        ADD_FAILURE() << "zr45 --version: " << r.status << " " << r.out << r.err;
+        return {};
+    }
+    return r.out.substr(5, r.out.size() - 6);
+}
+
 std::string make_temp_dir()
 {
     std::string tmpl = (std::getenv("TMPDIR") ? std::string(std::getenv("TMPDIR")) : std::string("/tmp")) +

@@ -53,6 +53,10 @@ inline RunResult run_zr45(const std::vector<std::string>& args, const std::strin
     return run_program(ZR45_BIN, args, workdir);
 }
 
+// The version that zr45 --version prints (what follows "zr45 "); every
+// program prints the same. Empty, with a failure added, when it prints none.
+std::string command_line_version();
+
 // A fresh empty directory under the system's temporary folder.
 std::string make_temp_dir();
 

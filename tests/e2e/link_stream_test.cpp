@@ -50,8 +50,10 @@ INSTANTIATE_TEST_SUITE_P(
     Links, LinkStreamE2E,
     ::testing::Values(LinkCase{"pieces_of_7_bytes", {"--chunk", "7"}, true, 0},
                       LinkCase{"garbage_before_every_answer", {"--garbage", "40"}, true, 0},
-                      // A quarter of the line's speed: the silences add up within the counts.
-                      LinkCase{"slow_pieces_with_garbage", {"--chunk", "128", "--chunk-gap-ms", "4", "--garbage", "9"}, true, 0},
+                      // Pauses between the pieces: their sum is a tenth of the read's count, so
+                      // that a busy machine does not make them a time-out (how close to the
+                      // count they may come is timed on a fake clock in the channel's unit tests).
+                      LinkCase{"slow_pieces_with_garbage", {"--chunk", "128", "--chunk-gap-ms", "1", "--garbage", "9"}, true, 0},
                       LinkCase{"one_answer_damaged_and_asked_again", {"--damage-read", "2", "--garbage", "5"}, true, 1},
                       LinkCase{"every_answer_damaged_from_the_second", {"--damage-read", "2:100"}, false, 4}),
     [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.legend); });

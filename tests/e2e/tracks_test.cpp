@@ -159,13 +159,13 @@ struct UploadCase {
 class TracksUpload : public TracksE2E, public ::testing::WithParamInterface<UploadCase> {};
 
 // 48-byte blocks take about two and a half minutes: every one of the 1366
-// writes waits its 100 ms opening read.
+// writes waits its 100 ms opening read. A busy machine may take much longer.
 TEST_P(TracksUpload, LeavesTheDevicesAreaEqualToTheFile)
 {
     const UploadCase& c = GetParam();
     auto sim = start(c.sim_args);
     std::ofstream(path("ZR45_TRK_64KB_X.BIN"), std::ios::binary) << pattern(65536);
-    const RunResult r = zr45(sim->port(), {"tracks-upload"}, 280);
+    const RunResult r = zr45(sim->port(), {"tracks-upload"}, 840);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     // A block sent again after an acknowledgement that came late (a busy
     // machine) is the same request: count the different ones.

@@ -1,13 +1,13 @@
 // The device pulled out in the middle of each long operation: zr45 says the
 // device is gone, ends the operation with its failure, drops the connection,
-// names what it kept, runs nothing more and ends promptly.
+// names what it kept, runs nothing more and waits out no time-out. (The
+// "Device gone" line is written by the wait that notices the hang-up; that
+// such a wait ends at once, and every wait after it, is timed in the
+// channel's unit tests on their fake clock.)
 #include "harness.h"
 
 #include <algorithm>
-#include <chrono>
-#include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <gtest/gtest.h>
 
 namespace zr45::e2e {
@@ -32,19 +32,6 @@ std::string not_run(const std::string& action)
     return "zr45: the device is gone; the actions after " + action + " are not run\n";
 }
 
-// The steady-clock time (microseconds) at which the simulator pulled the cable.
-long long unplug_time_us(const std::string& trace_path)
-{
-    const Lines lines = trace_lines(trace_path, "unplugged ");
-    return lines.empty() ? -1 : std::stoll(lines.front().substr(10));
-}
-
-long long steady_now_us()
-{
-    using namespace std::chrono;
-    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 class Unplugged : public InTempDir<::testing::TestWithParam<UnplugCase>> {};
 
 TEST_P(Unplugged, EndsTheOperationDropsTheConnectionAndRunsNothingMore)
@@ -52,14 +39,11 @@ TEST_P(Unplugged, EndsTheOperationDropsTheConnectionAndRunsNothingMore)
     const UnplugCase& c = GetParam();
     // The upload's image, for the case that needs one.
     std::ofstream(path("ZR45_TRK_64KB_X.BIN"), std::ios::binary) << std::string(65536, '\x5A');
-    Lines sim_args = c.sim_args;
-    sim_args.insert(sim_args.end(), {"--trace", path("trace.txt")});
-    Simulator sim(sim_args);
+    Simulator sim(c.sim_args);
     Lines args = {"--port", sim.port(), "--dir", dir};
     args.insert(args.end(), c.zr45_args.begin(), c.zr45_args.end());
     args.push_back("log-info");
     const RunResult r = run_zr45(args);
-    const long long ended_us = steady_now_us();
 
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     const Lines out = r.out_lines();
@@ -76,14 +60,6 @@ TEST_P(Unplugged, EndsTheOperationDropsTheConnectionAndRunsNothingMore)
     EXPECT_EQ(out.back(), "Device disconnected.");
     EXPECT_EQ(std::count(out.begin(), out.end(), "Device disconnected."), 1);
     EXPECT_EQ(r.err, c.err);
-
-    // Promptly: not after seconds of time-outs.
-    const long long unplugged_us = unplug_time_us(path("trace.txt"));
-    ASSERT_GT(unplugged_us, 0);
-    const double ms = double(ended_us - unplugged_us) / 1000.0;
-    EXPECT_LT(ms, 2000.0);
-    std::cout << "[ unplug  ] " << c.legend << ": ended " << ms << " ms after the cable was pulled\n";
-    RecordProperty("ms_from_unplug_to_end", static_cast<int>(ms));
 }
 
 INSTANTIATE_TEST_SUITE_P(

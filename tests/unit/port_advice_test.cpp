@@ -69,7 +69,7 @@ TEST(PortAdvice, PortOfItsOwnerOnlyNamesOwnerGroupAndMode)
 TEST(PortAdvice, NoAnswerAsksForTheDevicesMode)
 {
     EXPECT_EQ(no_answer_advice("/dev/ttyACM0"),
-              "Port /dev/ttyACM0 opened, but nothing answered: is the device switched on and in PC-link mode?");
+              "Port /dev/ttyACM0 opened, but nothing answered: is the device switched on and in ZRLink mode?");
 }
 
 class OpenFailureLine : public testing::DeviceTest {};

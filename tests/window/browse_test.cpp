@@ -12,11 +12,11 @@
 #include "log/results.h"
 #include "sim/log_memory.h"
 #include "window/controls.h"
+#include "window/modal_watcher.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -26,7 +26,6 @@
 #include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -43,7 +42,7 @@ private:
     std::unique_ptr<QTemporaryDir> work_;
     std::unique_ptr<QtSettingsStore> store_;
     std::unique_ptr<TForm1> window_;
-    QString next_file_;  // the answer to the next file dialog
+    std::unique_ptr<ModalWatcher> modals_;
 
     template <typename T>
     T* child(const char* name)
@@ -82,6 +81,14 @@ private:
         return false;
     }
 
+    // Whether a row of a table stands in its view, where a click reaches it
+    // (a row may be wider than the view).
+    static bool shown_in(QTreeWidget* table, QTreeWidgetItem* row)
+    {
+        const int y = table->visualItemRect(row).center().y();
+        return table->isVisible() && y >= 0 && y < table->viewport()->height();
+    }
+
     // Turns the mouse wheel over a place of a view; positive steps zoom in.
     static void wheel(QWidget* view, QPoint at, int steps)
     {
@@ -103,20 +110,14 @@ private slots:
         config_ = std::make_unique<QTemporaryDir>();
         work_ = std::make_unique<QTemporaryDir>();
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config_->path());
-        // File dialogs are answered with next_file_ the moment they show.
-        auto* timer = new QTimer(this);
-        connect(timer, &QTimer::timeout, this, [this] {
-            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-                dialog->selectFile(next_file_);
-                static_cast<QDialog*>(dialog)->accept();
-            }
-        });
-        timer->start(20);
+        modals_ = std::make_unique<ModalWatcher>();
     }
     void cleanup()
     {
         window_.reset();
         store_.reset();
+        QCOMPARE(modals_->texts, std::vector<std::string>{});  // no box came
+        modals_.reset();
     }
 
     void resultsGraphAndTrackFollowTheTable()
@@ -172,7 +173,7 @@ private slots:
 
         // A double click on a result selects its first record.
         views->setCurrentIndex(1);
-        QTest::qWait(50);
+        QTRY_VERIFY_WITH_TIMEOUT(shown_in(results, results->topLevelItem(6)), kPatientMs);
         QVERIFY(window_->grab().save(ZR45_BUILD_DIR "/zr45util-browse-results.png"));
         const QRect alpha = results->visualItemRect(results->topLevelItem(6));
         // A double click is a press and release, then the second press.
@@ -184,13 +185,14 @@ private slots:
         QVERIFY(window_->grab().save(ZR45_BUILD_DIR "/zr45util-browse-alpha.png"));
 
         // The graph as a picture large enough to post, kept beside the window's.
-        next_file_ = ZR45_BUILD_DIR "/zr45util-speed-graph.png";
-        QFile::remove(next_file_);
+        const QString picture = ZR45_BUILD_DIR "/zr45util-speed-graph.png";
+        QFile::remove(picture);
+        modals_->next_file = picture;
         QTest::mouseClick(child<QPushButton>("Button_graph_png"), Qt::LeftButton);
-        const QImage saved(next_file_);
+        const QImage saved(picture);
         QVERIFY(saved.width() >= 1600);
         QVERIFY(saved.height() >= 600);
-        QVERIFY(memo_has("Speed graph saved to " + next_file_));
+        QVERIFY(memo_has("Speed graph saved to " + picture));
     }
 
     void theWindowGrowsAndTheBrowsePageGivesTheRoomToItsViews()
@@ -207,7 +209,7 @@ private slots:
         QCOMPARE(window_->size(), QSize(645, 608));
         const QSize graph_before = graph->size(), track_before = track->size(), grid_before = grid->size();
         window_->resize(1500, 1000);
-        QTRY_VERIFY(graph->width() > 2 * graph_before.width());
+        QTRY_VERIFY_WITH_TIMEOUT(graph->width() > 2 * graph_before.width(), kPatientMs);
         QVERIFY(graph->height() > graph_before.height() + 100);
         QVERIFY(track->width() > 2 * track_before.width() && track->height() > track_before.height() + 150);
         QVERIFY(grid->width() > 2 * grid_before.width() && grid->height() > grid_before.height() + 300);
@@ -221,21 +223,19 @@ private slots:
         const std::pair<int, const char*> fixed[] = {{0, "TabSheet_sno"}, {1, "TabSheet_logdata"}};
         for (const auto& [index, name] : fixed) {
             pages->setCurrentIndex(index);
-            QTest::qWait(20);
             auto* content = child<QWidget>(name);
             QCOMPARE(content->size(), QSize(615, 285));
             const QRect room = content->parentWidget()->rect();
-            QVERIFY((content->geometry().center() - room.center()).manhattanLength() <= 2);
+            QTRY_VERIFY_WITH_TIMEOUT((content->geometry().center() - room.center()).manhattanLength() <= 2, kPatientMs);
             QVERIFY(window_->grab().save(QString(ZR45_BUILD_DIR "/zr45util-large-%1.png").arg(name)));
         }
         // The graph zoomed in, as a rider would look at a run.
         pages->setCurrentIndex(2);
         wheel(graph, QPoint(graph->width() / 2, graph->height() / 2), 12);
-        QTest::qWait(20);
         QVERIFY(window_->grab().save(ZR45_BUILD_DIR "/zr45util-browse-large-zoomed.png"));
         // Back to its usual size, the pages keep their place.
         window_->resize(645, 608);
-        QTRY_COMPARE(graph->size(), graph_before);
+        QTRY_COMPARE_WITH_TIMEOUT(graph->size(), graph_before, kPatientMs);
     }
 
     void zoomAndMoveKeepTheGraphAndTheTrackInStep()
@@ -360,7 +360,7 @@ private slots:
         wheel(graph, QPoint(graph->width() / 8, graph->height() / 2), 15);
         views->setCurrentIndex(1);
         results->expandItem(ten);
-        QTest::qWait(20);
+        QTRY_VERIFY_WITH_TIMEOUT(shown_in(results, ten->child(1)), kPatientMs);
         const SpeedRun& third = analysis.results.top_10s[2];
         QTest::mouseClick(results->viewport(), Qt::LeftButton, {}, results->visualItemRect(ten->child(1)).center());
         QCOMPARE(graph->highlighted(), (PointRange{third.first, third.last}));
@@ -381,13 +381,13 @@ private slots:
 
         // A turn, with its entry, minimum and exit; selected, its swing is highlighted.
         views->setCurrentIndex(2);
-        QTest::qWait(20);
         QVERIFY(turns->topLevelItemCount() >= 5);
         QCOMPARE(turns->topLevelItemCount(), static_cast<int>(analysis.turns.size()));
         QCOMPARE(turns->headerItem()->text(1), QString("Entry (kts)"));
         const std::vector<TurnRow> turn_table = turn_rows(analysis, SpeedUnit::Knots);
         QTreeWidgetItem* fourth = turns->topLevelItem(3);
         QCOMPARE(fourth->text(3).toStdString(), turn_table[3].exit);
+        QTRY_VERIFY_WITH_TIMEOUT(shown_in(turns, fourth), kPatientMs);
         const QPoint on_fourth(10, turns->visualItemRect(fourth).center().y());  // its columns are wider than the page
         QTest::mouseClick(turns->viewport(), Qt::LeftButton, {}, on_fourth);
         const Turn& turn = analysis.turns[turn_table[3].turn];
@@ -410,10 +410,9 @@ private slots:
         QTest::mouseDClick(graph, Qt::LeftButton, {}, QPoint(graph->width() / 2, graph->height() / 2));
         views->setCurrentIndex(0);
         window_->resize(1500, 1000);
-        QTRY_VERIFY(graph->width() > 600);
+        QTRY_VERIFY_WITH_TIMEOUT(graph->width() > 600, kPatientMs);
         grid->setCurrentIndex(grid->model()->index(spike_row, 0));
         grid->scrollTo(grid->model()->index(spike_row, why));
-        QTest::qWait(20);
         const QImage whole = graph->grab().toImage();
         const auto before = std::upper_bound(t.points.begin(), t.points.end(), static_cast<size_t>(spike_row),
                                              [](size_t record, const SpeedPoint& p) { return record < p.record; });

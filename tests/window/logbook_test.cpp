@@ -7,13 +7,11 @@
 #include "e2e/harness.h"
 #include "logbook/logbook_ops.h"
 #include "window/controls.h"
+#include "window/modal_watcher.h"
 
-#include <QApplication>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -23,7 +21,6 @@
 #include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <memory>
 
@@ -77,25 +74,11 @@ private slots:
         QTest::mouseClick(child<QPushButton>("Button_downloadlog"), Qt::LeftButton);
         QVERIFY(memo_has("SBP file loaded"));
         QVERIFY(memo_has("Logbook: 3 sessions added, 0 already kept"));
-        // The same file opened: its sessions are there already.
-        QTimer answer;
-        QStringList boxes;  // a box here would wait for ever: it is closed, and named below
-        QObject::connect(&answer, &QTimer::timeout, [this, &boxes] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-                // Taken as chosen at once: accept() would first wait for the
-                // dialog's folder listing, which a loaded machine may not finish.
-                dialog->selectFile(work_->filePath("ride.sbp"));
-                static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
-            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-                boxes << box->text();
-                box->reject();
-            }
-        });
-        answer.start(20);
-        QTest::mouseClick(child<QPushButton>("Load_SBP"), Qt::LeftButton);
-        answer.stop();
-        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join("\n")));
+        // The same file opened (as zr45util FILE opens it; the window tests
+        // try the "Read SBP file" dialog): its sessions are there already.
+        ModalWatcher boxes;  // a box here would wait for ever: it is answered, and named below
+        window_->open_log_file(work_->filePath("ride.sbp").toStdString());
+        QCOMPARE(boxes.texts, std::vector<std::string>{});
         QVERIFY(memo_has("Logbook: 0 sessions added, 3 already kept"));
 
         auto* pages = child<QTabWidget>("PageControl");

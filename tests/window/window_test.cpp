@@ -12,13 +12,13 @@
 #include "model/browser.h"
 #include "model/sbp_file.h"
 #include "window/controls.h"
+#include "window/modal_watcher.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -42,48 +42,6 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-// Answers each modal box the moment it shows and keeps its text.
-class BoxWatcher : public QObject {
-public:
-    BoxWatcher()
-    {
-        timer_.setInterval(20);
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-                dialog_started_with.push_back(dialog->selectedFiles().value(0).toStdString());
-                if (next_file.isEmpty()) {
-                    dialog->reject();
-                } else {
-                    dialog->selectFile(next_file);
-                    next_file.clear();
-                    static_cast<QDialog*>(dialog)->accept();
-                }
-                return;
-            }
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            if (!box)
-                return;
-            texts.push_back(box->text().toStdString());
-            QAbstractButton* b = box->button(QMessageBox::Ok);
-            if (!b)
-                b = box->button(answer_yes ? QMessageBox::Yes : QMessageBox::No);
-            if (b)
-                b->click();
-            else
-                box->reject();
-        });
-        timer_.start();
-    }
-    std::vector<std::string> texts;
-    bool answer_yes = false;
-    QString next_file;  // what the next file dialog is answered with
-    std::vector<std::string> dialog_started_with;  // the file each dialog had chosen when it opened
-
-private:
-    QTimer timer_;
-};
-
 // Stands in for the desktop's browser: keeps the addresses it was asked to open.
 class UrlRecorder : public QObject {
     Q_OBJECT
@@ -103,12 +61,13 @@ private:
     std::unique_ptr<QTemporaryDir> config_;
     std::unique_ptr<QtSettingsStore> store_;
     std::unique_ptr<TForm1> window_;
-    std::unique_ptr<BoxWatcher> boxes_;
+    std::unique_ptr<ModalWatcher> boxes_;
     Lines port_table_{"/dev/ttyUSB0", "/dev/ttyACM1"};
     DriveRoots drive_roots_;
 
-    // A fresh window, as at program start, over the current settings store.
-    TForm1& start_window()
+    // A fresh window, as at program start (main's own start), over the
+    // current settings store.
+    TForm1& start_window(const StartOptions& options = {})
     {
         window_.reset();
         store_.reset();
@@ -117,7 +76,7 @@ private:
         discovery.drive_roots = drive_roots_;
         store_ = std::make_unique<QtSettingsStore>();
         window_ = std::make_unique<TForm1>(*store_, std::move(discovery));
-        window_->show();
+        window_->start(options);
         return *window_;
     }
     Session& session() { return window_->session(); }
@@ -177,7 +136,7 @@ private slots:
         config_ = std::make_unique<QTemporaryDir>();
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config_->path());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config_->path());
-        boxes_ = std::make_unique<BoxWatcher>();
+        boxes_ = std::make_unique<ModalWatcher>();
     }
     void cleanup()
     {
@@ -259,9 +218,42 @@ private slots:
         QVERIFY(!child<QPushButton>("Button_Power_Off")->isEnabled());  // the not-connected look
 
         // The first tick rescans even though nothing changed, and keeps the port.
-        QTRY_VERIFY_WITH_TIMEOUT(memo_has("Device changed, com ports rescaned!!!"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(memo_has("Device changed, com ports rescaned!!!"), kPatientMs);
         QCOMPARE(port->currentText(), QString("/dev/ttyACM1"));
         QCOMPARE(session().form.Memo1, (Lines{"/dev/ttyACM1", "/dev/ttyUSB0"}));
+    }
+
+    // zr45util --port PATH FILE, taken as main() takes it: the window opens
+    // with the port chosen and the file on "Browse", kept in the logbook as
+    // an opened file is; a file that does not load is named with the reason,
+    // and the window stays on its first page.
+    void aFileGivenAtStartOpensOnBrowse()
+    {
+        QTemporaryDir work;
+        const QString file = work.filePath("ride.sbp");
+        testing::write_log(file.toStdString(), testing::ride(120));  // two minutes: one session
+        QVERIFY(QFile(work.filePath("empty.sbp")).open(QIODevice::WriteOnly));
+        const QByteArray logbook = qgetenv("ZR45_LOGBOOK");
+        qputenv("ZR45_LOGBOOK", work.filePath("logbook.sqlite").toUtf8());
+
+        const StartCommand command = parse_start_command({"--port", "/dev/pts/77", file.toStdString()});
+        QVERIFY(command.open_window);
+        start_window(command.options);
+        QCOMPARE(child<QComboBox>("ComboBox_COM")->currentText(), QString("/dev/pts/77"));
+        QCOMPARE(child<QTabWidget>("PageControl")->currentWidget(), child<QWidget>("TabSheet_Browse"));
+        QCOMPARE(child<QLabel>("Label_browse_file")->text(), QString("File: ride.sbp, 120 records"));
+        QCOMPARE(child<QTableView>("StringGrid1")->model()->rowCount(), 120);
+        QCOMPARE(child<QLineEdit>("Edit_Filename")->text(), file);
+        QVERIFY(memo_has("Logbook: 1 session added, 0 already kept"));
+        QVERIFY(boxes_->texts.empty());
+        QVERIFY(window_->grab().save(ZR45_BUILD_DIR "/zr45util-start-file.png"));
+
+        start_window(parse_start_command({work.filePath("empty.sbp").toStdString()}).options);
+        qputenv("ZR45_LOGBOOK", logbook);
+        QCOMPARE(boxes_->texts, Lines{"Load SBP failed!"});
+        QVERIFY(memo_has(work.filePath("empty.sbp").toStdString() + ": not a log file: it is empty"));
+        QCOMPARE(child<QTabWidget>("PageControl")->currentIndex(), 0);
+        QCOMPARE(child<QTableView>("StringGrid1")->model()->rowCount(), 0);
     }
 
     void connectShowsTheDeviceAndDisconnects()
@@ -358,7 +350,7 @@ private slots:
         start_window();
         QCOMPARE(child<QComboBox>("ComboBox_COM")->currentText(), QString("COM7"));
         QCOMPARE(child<QComboBox>("ComboBox_COM_Baud")->currentIndex(), 8);
-        QTRY_VERIFY_WITH_TIMEOUT(memo_has("Device changed, com ports rescaned!!!"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(memo_has("Device changed, com ports rescaned!!!"), kPatientMs);
         QCOMPARE(child<QComboBox>("ComboBox_COM")->currentText(), QString("COM7"));
     }
 
@@ -399,17 +391,24 @@ private slots:
         connect_to(sim.port());
         QVERIFY(memo_has("Device connected "));
 
-        bool running_at_close = false, visible_after_close = false, read_enabled = true, connect_enabled = true;
-        QTimer::singleShot(300, window_.get(), [&] {
+        // The close comes at the first tick that finds the operation running:
+        // its wait lets the window handle events, and it waits far longer
+        // (2 s) than the window's turns in it (every 0.2 s).
+        bool visible_after_close = false, read_enabled = true, connect_enabled = true;
+        QTimer close_in_wait;
+        connect(&close_in_wait, &QTimer::timeout, window_.get(), [&] {
+            if (!window_->operation_running())
+                return;
+            close_in_wait.stop();
             read_enabled = child<QPushButton>("Button_Read_Config")->isEnabled();
             connect_enabled = child<QPushButton>("BitBtn_connect")->isEnabled();
-            running_at_close = window_->operation_running();
             window_->close();
             visible_after_close = window_->isVisible();
         });
+        close_in_wait.start(0);
         click("Button_Set_language");  // returns once the operation and the exit are over
 
-        QVERIFY(running_at_close);
+        QVERIFY(!close_in_wait.isActive());  // it closed during the operation
         QVERIFY(visible_after_close);  // the close waited for the operation to unwind
         QVERIFY(!read_enabled);
         QVERIFY(!connect_enabled);
@@ -502,13 +501,14 @@ private slots:
 
     void unplugWhileNothingRunsIsNoticedByTheTimer()
     {
-        // The cable goes a second after the connection's last request.
-        e2e::Simulator sim({"--unplug-at", "18+1000"});
+        e2e::Simulator sim;
         start_window();
         connect_to(sim.port());
         QVERIFY(memo_has("Device connected "));
         QCOMPARE(child<QPushButton>("BitBtn_connect")->text(), QString("Disconnect"));
-        QTRY_VERIFY_WITH_TIMEOUT(memo_has("Device disconnected."), 5000);
+        // The cable goes: the simulator ends, and its port with it.
+        sim.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(memo_has("Device disconnected."), kPatientMs);
         QVERIFY(memo_has("Device gone: port " + sim.port() + " hung up (unplugged?)"));
         QVERIFY(boxes_->texts.empty());
         verify_not_connected_look();
@@ -758,7 +758,7 @@ private slots:
         auto* version = child<QLineEdit>("Edit_GPS_Ver_Read");
         QCOMPARE(QColor(version->grab().toImage().pixel(version->width() - 4, version->height() / 2)), QColor(0, 255, 0));
         QCOMPARE(child<QLineEdit>("Edit_TS_Ver_Read")->text(), QString("TS1.02"));
-        QTRY_COMPARE(window_->focusWidget(), child<QPushButton>("BitBtn_connect"));
+        QTRY_COMPARE_WITH_TIMEOUT(window_->focusWidget(), child<QPushButton>("BitBtn_connect"), kPatientMs);
         QVERIFY(child<QPushButton>("BitBtn_Test")->isEnabled());
         QVERIFY(window_->grab().save(ZR45_BUILD_DIR "/zr45util-selftest.png"));
 

@@ -1,0 +1,73 @@
+#include "app/start_options.h"
+
+#include "model/version.h"
+
+#include <cstdlib>
+
+namespace zr45 {
+
+namespace {
+
+const char* const kUsage =
+    "usage: zr45util [--port PATH] [FILE]\n"
+    "The window of the ZR45 utility; zr45 is its command line.\n"
+    "  -p, --port PATH  choose this serial port (a device path such as /dev/ttyACM0)\n"
+    "  FILE             open this log file at start and show it on the \"Browse\" page\n"
+    "  -h, --help       this text\n"
+    "  --version        the program's version\n";
+
+StartCommand printed(int status, std::string text)
+{
+    StartCommand c;
+    c.open_window = false;
+    c.status = status;
+    c.text = std::move(text);
+    return c;
+}
+
+StartCommand usage_error(const std::string& text)
+{
+    return printed(2, "zr45util: " + text + "\nTry 'zr45util --help'.\n");
+}
+
+bool set(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+}  // namespace
+
+StartCommand parse_start_command(const std::vector<std::string>& args)
+{
+    StartCommand c;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "-h" || a == "--help")
+            return printed(0, kUsage);
+        if (a == "--version")
+            return printed(0, std::string("zr45util ") + program_version() + "\n");
+        if (a == "-p" || a == "--port") {
+            if (i + 1 >= args.size())
+                return usage_error(a + " needs a value");
+            c.options.port = args[++i];
+        } else if (a.size() > 1 && a[0] == '-') {
+            return usage_error("unknown option: " + a);
+        } else if (!c.options.file.empty()) {
+            return usage_error("one file at a time: " + a);
+        } else {
+            c.options.file = a;
+        }
+    }
+    return c;
+}
+
+std::string no_display_line()
+{
+    if (set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY"))
+        return {};
+    return "zr45util: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+           "zr45 is the command line\n";
+}
+
+}  // namespace zr45
