@@ -7,6 +7,7 @@
 #include "app/widget_helpers.h"
 #include "core/session.h"
 #include "log/browse.h"
+#include "log/output_file.h"
 #include "log/results.h"
 
 #include <QFileDialog>
@@ -241,11 +242,14 @@ void BrowsePage::Button_graph_pngClick()
         QFileDialog::getSaveFileName(page_, "Save the speed graph", proposed, "PNG pictures (*.png)");
     if (path.isEmpty())
         return;
-    // The graph as the page shows it, drawn large enough to post.
-    if (graph_->save_png(path))
-        s_.log_line("Speed graph saved to " + path.toStdString());
+    // The graph as the page shows it, drawn large enough to post; the dialog
+    // asked before a file there is replaced.
+    const QByteArray png = graph_->png();
+    const std::string name = path.toStdString();
+    if (const std::string failure = write_whole_file(name, png.toStdString()); failure.empty())
+        s_.log_line("Speed graph saved to " + name);
     else
-        s_.ui().message_box("Cannot write " + path.toStdString());
+        s_.ui().message_box(failure);
 }
 
 void BrowsePage::show_changes()

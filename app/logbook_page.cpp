@@ -216,7 +216,7 @@ void LogbookPage::Button_logbook_exportClick()
                                                           qs(format("session_%lld.sbp", static_cast<long long>(ids[0]))),
                                                           "Log files (*.sbp)");
         if (!file.isEmpty())
-            export_logbook_session(s_, logbook_, ids[0], file.toStdString());
+            export_logbook_session(s_, logbook_, ids[0], file.toStdString(), Overwrite::Agreed);
         return;
     }
     const QString folder = QFileDialog::getExistingDirectory(page_, "Export the sessions into");
@@ -224,7 +224,8 @@ void LogbookPage::Button_logbook_exportClick()
         return;
     for (int64_t id : ids)
         export_logbook_session(s_, logbook_, id,
-                               (folder + "/" + qs(format("session_%lld.sbp", static_cast<long long>(id)))).toStdString());
+                               (folder + "/" + qs(format("session_%lld.sbp", static_cast<long long>(id)))).toStdString(),
+                               Overwrite::Ask);
 }
 
 }  // namespace zr45

@@ -6,13 +6,13 @@
 #include "app/log_page.h"
 #include "app/logbook_page.h"
 #include "app/port_box.h"
-#include "app/port_list.h"
 #include "app/qt_front_end.h"
 #include "app/settings_page.h"
 #include "app/test_page.h"
-#include "app/udev_ports.h"
 #include "app/widget_helpers.h"
 #include "connection/connection.h"
+#include "connection/port_list.h"
+#include "host/device_monitor.h"
 #include "logbook/logbook_ops.h"
 
 #include <QApplication>

@@ -4,8 +4,8 @@
 // live in the core; the window copies its widgets into the form state before
 // one runs and shows the form state again while it waits and after it ends.
 #include "app/form_binder.h"
-#include "app/port_list.h"
 #include "app/start_options.h"
+#include "connection/port_list.h"
 #include "core/session.h"
 
 #include <QWidget>

@@ -2,6 +2,7 @@
 
 #include "app/view_style.h"
 
+#include <QBuffer>
 #include <QPainter>
 
 #include <algorithm>
@@ -319,7 +320,7 @@ void SpeedGraph::paintEvent(QPaintEvent*)
         }
 }
 
-bool SpeedGraph::save_png(const QString& path) const
+QByteArray SpeedGraph::png() const
 {
     const QSize logical(std::max(width(), kPictureWidth), std::max(height(), kPictureHeight));
     QImage image(logical * 2, QImage::Format_RGB32);
@@ -327,7 +328,11 @@ bool SpeedGraph::save_png(const QString& path) const
     painter.scale(2, 2);
     paint_graph(painter, logical);
     painter.end();
-    return image.save(path, "PNG");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 }  // namespace zr45

@@ -7,6 +7,7 @@
 // as a picture until the size, the data or the view changes.
 #include "app/analysis_view.h"
 
+#include <QByteArray>
 #include <QRect>
 #include <QString>
 
@@ -20,9 +21,9 @@ public:
 
     // Where a point of the track is drawn; none outside the time shown.
     std::optional<QPoint> point_position(size_t point) const;
-    // The graph alone, without the mark, as a picture at least 1600 pixels
-    // wide (its own size or more, drawn at twice the scale).
-    bool save_png(const QString& path) const;
+    // The graph alone, without the mark, as a PNG picture at least 1600
+    // pixels wide (its own size or more, drawn at twice the scale).
+    QByteArray png() const;
     // Where its texts stand at its present size (title, legend, axis labels).
     std::vector<QRect> label_rects() const;
 

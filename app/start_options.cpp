@@ -47,7 +47,7 @@ StartCommand parse_start_command(const std::vector<std::string>& args)
         if (a == "-h" || a == "--help")
             return printed(0, kUsage);
         if (a == "--version")
-            return printed(0, std::string("zr45util ") + kVersionText + "\n");
+            return printed(0, std::string("zr45util ") + program_version() + "\n");
         if (a == "-p" || a == "--port") {
             if (i + 1 >= args.size())
                 return usage_error(a + " needs a value");

@@ -5,8 +5,8 @@
 // the outputs' bytes. Each reports its processor time over its wall time.
 //
 //   build/bench/zr45_bench --benchmark_filter=LogPath
-#include "core/process.h"
 #include "core/session.h"
+#include "host/process.h"
 #include "log/convert.h"
 #include "log_records.h"
 

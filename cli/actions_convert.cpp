@@ -71,8 +71,10 @@ int run_convert(CliSession& s, const std::vector<std::string>& args)
 }
 
 const Registrar convert_action({"convert", "FILE [--gpx] [--kml] [--plt] [--csv] [--earth] [--split]",
-                                "\"Convert Log\" on FILE with those boxes checked (none: --gpx); --earth opens "
-                                "the KML, --split cuts FILE at gaps of over an hour",
+                                "convert the log file FILE to NMEA and to the formats named: GPX and KML "
+                                "(through GPSBabel), OziExplorer PLT, CSV (none named: GPX); --earth makes the KML "
+                                "and opens it; --split instead cuts FILE at gaps of over an hour into NAME_X000.SBP, "
+                                "NAME_X001.SBP, ... (NAME: FILE without its extension)",
                                 60, false, check_convert, run_convert});
 
 }  // namespace

@@ -7,33 +7,26 @@
 #include "core/session.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstdio>
+#include <cstdlib>
 
 namespace zr45::cli {
 
 namespace {
-
-std::string trimmed(const std::string& s)
-{
-    const auto b = s.find_first_not_of(' ');
-    const auto e = s.find_last_not_of(' ');
-    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-}
-
-std::string trimmed_upper(const std::string& s)
-{
-    std::string t = trimmed(s);
-    for (char& c : t)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return t;
-}
 
 std::string label_word(const char* label)
 {
     std::string w = label;
     std::replace(w.begin(), w.end(), ' ', '_');
     return w;
+}
+
+// The words after "label: ", blanks between them.
+std::string word_list(const std::string& label, const std::vector<std::string>& words)
+{
+    std::string list = label + ":";
+    for (const std::string& w : words)
+        list += " " + w;
+    return list;
 }
 
 // LABEL=ITEM -> the box and the item's index, or an error text.
@@ -51,13 +44,16 @@ BoxChoice parse_choice(const std::string& arg)
         c.error = "settings-update: expected LABEL=ITEM, got " + arg;
         return c;
     }
-    const std::string label = trimmed_upper(arg.substr(0, eq));
+    const std::string label = setting_word(arg.substr(0, eq));
     const std::string item = arg.substr(eq + 1);
-    for (const OptionBox& box : option_boxes())
-        if (label_word(box.label) == label)
+    std::vector<std::string> labels;
+    for (const OptionBox& box : option_boxes()) {
+        labels.push_back(label_word(box.label));
+        if (labels.back() == label)
             c.box = &box;
+    }
     if (!c.box) {
-        c.error = "settings-update: no option box " + label;
+        c.error = "settings-update: no option box " + label + "; " + word_list("the boxes", labels);
         return c;
     }
     const int count = static_cast<int>(c.box->items.size());
@@ -67,25 +63,21 @@ BoxChoice parse_choice(const std::string& arg)
         if (end && *end == '\0' && item.size() > 1 && n >= 0 && n < count)
             c.index = static_cast<int>(n);
     } else {
-        const std::string want = trimmed_upper(item);
-        for (int i = 0; i < count && c.index < 0; ++i)
-            if (trimmed_upper(c.box->items[static_cast<size_t>(i)]) == want)
-                c.index = i;
+        c.index = find_item(*c.box, item);
     }
-    if (c.index < 0)
-        c.error = "settings-update: " + label + " has no item " + item;
+    if (c.index < 0) {
+        std::vector<std::string> items;
+        for (const std::string& i : c.box->items)
+            items.push_back(setting_word(i));
+        c.error = "settings-update: " + label + " has no item " + item + "; " + word_list("its items", items);
+    }
     return c;
 }
 
-void print_line(const std::string& line)
-{
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-}
-
 // The device's settings as settings-update takes them back: the boxes its
-// firmware has, each with the item the device holds (a value outside the
-// box's list has no item to name and is left out).
+// firmware has, each with the item the device holds, written without blanks
+// so that each line is one word (a value outside the box's list has no item
+// to name and is left out).
 int show_settings(Session& s)
 {
     if (!s.device.settings_read && read_settings(s) != 0)
@@ -96,7 +88,7 @@ int show_settings(Session& s)
             continue;
         const int i = box.to_index(settings);
         if (i >= 0 && i < static_cast<int>(box.items.size()))
-            print_line(label_word(box.label) + "=" + trimmed(box.items[static_cast<size_t>(i)]));
+            s.print_line(label_word(box.label) + "=" + setting_word(box.items[static_cast<size_t>(i)]));
     }
     return 0;
 }
@@ -108,12 +100,12 @@ int show_identity(Session& s)
         return 1;
     }
     const DeviceIdentity& id = s.device.identity;
-    print_line("FIRMWARE=" + id.firmware_version);
-    print_line("GPS_VERSION=" + s.form.Edit_log_data_gps_ver);
-    print_line("SERIAL_NUMBER=" + std::to_string(id.serial_number));
-    print_line("USER_NAME=" + id.user_name);
-    print_line("LOG_POINTS=" + std::to_string(s.device.status.log_points));
-    print_line("MAX_POINTS=" + std::to_string(max_points(s.device.status)));
+    s.print_line("FIRMWARE=" + id.firmware_version);
+    s.print_line("GPS_VERSION=" + s.form.Edit_log_data_gps_ver);
+    s.print_line("SERIAL_NUMBER=" + std::to_string(id.serial_number));
+    s.print_line("USER_NAME=" + id.user_name);
+    s.print_line("LOG_POINTS=" + std::to_string(s.device.status.log_points));
+    s.print_line("MAX_POINTS=" + std::to_string(max_points(s.device.status)));
     return 0;
 }
 
@@ -133,7 +125,10 @@ const Registrar settings_action({"settings", "", "read the device settings", 20,
 
 const Registrar settings_update_action(
     {"settings-update", "LABEL=ITEM ...",
-     "choose items in the option boxes (LOGGING=5HZ, GMT=+05:30, SPEED_AVG=#9), then write the settings", 21, true,
+     "write the settings named to the device, each as LABEL=ITEM (an item with or without its blanks, in any "
+     "case: SCROLL_SEC=1.5sec) or by the item's number (LOGGING=5HZ, GMT=+05:30, SPEED_AVG=#9); the others keep "
+     "the values read on connecting",
+     21, true,
      [](const std::vector<std::string>& args) {
          for (const auto& a : args)
              if (BoxChoice c = parse_choice(a); !c.error.empty())
@@ -152,7 +147,7 @@ const Registrar factory_reset_action({"factory-reset", "", "restore the device's
                                       none("factory-reset"), [](CliSession& s, const auto&) { return factory_reset(s); }});
 
 const Registrar show_settings_action(
-    {"show-settings", "", "print the device's settings, one LABEL=ITEM line each, as settings-update takes them", 24,
+    {"show-settings", "", "print the device's settings, one LABEL=ITEM line each, ITEM without blanks, as settings-update takes them", 24,
      true, none("show-settings"), [](CliSession& s, const auto&) { return show_settings(s); }});
 
 const Registrar show_identity_action(

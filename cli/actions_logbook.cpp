@@ -73,7 +73,8 @@ const Registrar export_action({"logbook-export", "ID FILE", "write a kept sessio
                                    return check_ids("logbook-export", args, 0, 1);
                                },
                                [](CliSession& s, const std::vector<std::string>& args) {
-                                   return export_logbook_session(s, s.logbook, *parse_id(args[0]), args[1]);
+                                   return export_logbook_session(s, s.logbook, *parse_id(args[0]), args[1],
+                                                                 Overwrite::Ask);
                                }});
 
 const Registrar remove_action({"logbook-remove", "ID ...", "remove kept sessions (none when an ID is not kept)", 84,

@@ -62,7 +62,7 @@ std::vector<SlotEdit> parse_slot_edits(const std::vector<std::string>& args, std
 }
 
 const Registrar poi_download_action(
-    {"poi-download", "[N ...]", "read POI slots N (1-4; none named: all four) into their edits", 60, true,
+    {"poi-download", "[N ...]", "read points of interest N (1-4; none named: all four) and print them", 60, true,
      [](const std::vector<std::string>& args) { return check_slots("poi-download", args); },
      [](CliSession& s, const std::vector<std::string>& args) {
          check_only_slots(s.form, args);

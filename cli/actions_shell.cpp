@@ -1,9 +1,9 @@
-// The window shell's actions that need no device: the port list and the search
-// for the device's log file on a mounted drive.
+// The actions that need no device: the port list and the search for the
+// device's log file on a mounted drive.
 #include "cli/cli.h"
 
-#include "app/drive_detect.h"
-#include "app/port_list.h"
+#include "connection/log_drive.h"
+#include "connection/port_list.h"
 
 #include <cstdio>
 

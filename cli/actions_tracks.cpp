@@ -60,8 +60,8 @@ const Registrar upload_action({"tracks-upload", "",
                                [](CliSession& s, const auto&) { return result(upload_tracks(s)); }});
 
 const Registrar invalidate_action({"tracks-invalidate", "[N ...]",
-                                   "mark tracks N (1-4; none named: all four) invalid; as the button, only the "
-                                   "first three of every 256 acts",
+                                   "mark tracks N (1-4; none named: all four) invalid; in one run only the first "
+                                   "three tracks-invalidate act",
                                    73, true, track_numbers("tracks-invalidate"),
                                    [](CliSession& s, const std::vector<std::string>& args) {
                                        check_tracks(s.form, args);

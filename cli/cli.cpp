@@ -1,15 +1,17 @@
 #include "cli/cli.h"
 
-#include "app/port_list.h"
 #include "connection/connection.h"
-#include "core/process.h"
+#include "connection/port_list.h"
+#include "host/process.h"
+#include "host/terminal.h"
 #include "logbook/logbook_ops.h"
+#include "model/version.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <optional>
-#include <unistd.h>
 
 namespace zr45::cli {
 
@@ -81,6 +83,9 @@ const std::vector<GlobalOption>& global_options()
         {"-y", "--yes", "", "answer Yes to every question"},
         {"-n", "--no", "", "answer No to every question (the answer when standard input is not a terminal)"},
         {"-C", "--dir", "DIR", "take relative file names and write output files there"},
+        {"-q", "--quiet", "",
+         "do not print the message log; what the printing actions print, the error and notice texts and the "
+         "questions still appear"},
         {"", "--logbook", "PATH",
          "the logbook file (default $ZR45_LOGBOOK, else $XDG_DATA_HOME/zr45/logbook.sqlite, else "
          "~/.local/share/zr45/logbook.sqlite)"},
@@ -90,7 +95,7 @@ const std::vector<GlobalOption>& global_options()
     return all;
 }
 
-CliFrontEnd::CliFrontEnd(Answer answer) : answer_(answer), tty_(::isatty(STDERR_FILENO) != 0) {}
+CliFrontEnd::CliFrontEnd(Answer answer) : answer_(answer), tty_(standard_error_is_terminal()) {}
 
 void CliFrontEnd::message_box(const std::string& text)
 {
@@ -159,15 +164,17 @@ void CliFrontEnd::clear_progress()
     }
 }
 
-CliSession::CliSession(Answer answer) : front(answer)
+CliSession::CliSession(Answer answer, bool quiet) : front(answer)
 {
     set_front_end(&front);
     serial_ports = [] { return port_list_items(); };
-    log.on_append = [](const std::string& line) {
+    on_print = [](const std::string& line) {
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
     };
+    if (!quiet)
+        log.on_append = on_print;
 }
 
 std::string no_arguments(const std::string& action, const std::vector<std::string>& args)
@@ -189,7 +196,7 @@ Invocation parse_command_line(const std::vector<std::string>& words, Answer defa
         }
         if (w == "--version") {
             inv.status = 0;
-            inv.output_text = std::string("zr45 ") + kVersionText + "\n";
+            inv.output_text = std::string("zr45 ") + program_version() + "\n";
             return inv;
         }
         // For the package's build: its manual page and completion.
@@ -202,6 +209,8 @@ Invocation parse_command_line(const std::vector<std::string>& words, Answer defa
             inv.answer = Answer::Yes;
         } else if (w == "-n" || w == "--no") {
             inv.answer = Answer::No;
+        } else if (w == "-q" || w == "--quiet") {
+            inv.quiet = true;
         } else if ((w == "-p" || w == "--port" || w == "-C" || w == "--dir")) {
             if (i + 1 >= words.size())
                 return usage_error(w + " needs a value");
@@ -234,17 +243,21 @@ Invocation parse_command_line(const std::vector<std::string>& words, Answer defa
 int run(int argc, char** argv)
 {
     const Invocation inv = parse_command_line(std::vector<std::string>(argv + 1, argv + argc),
-                                              ::isatty(STDIN_FILENO) ? Answer::Ask : Answer::No);
+                                              standard_input_is_terminal() ? Answer::Ask : Answer::No);
     if (inv.status) {
         std::fputs(inv.output_text.c_str(), stdout);
         std::fputs(inv.error_text.c_str(), stderr);
         return *inv.status;
     }
-    if (inv.dir && ::chdir(inv.dir->c_str()) != 0) {
-        std::fprintf(stderr, "zr45: cannot change to %s\n", inv.dir->c_str());
-        return 1;
+    if (inv.dir) {
+        std::error_code ec;
+        std::filesystem::current_path(*inv.dir, ec);
+        if (ec) {
+            std::fprintf(stderr, "zr45: cannot change to %s\n", inv.dir->c_str());
+            return 1;
+        }
     }
-    CliSession s(inv.answer);
+    CliSession s(inv.answer, inv.quiet);
     if (inv.port)
         s.form.ComboBox_COM = *inv.port;
     // A relative path is taken from the working directory, -C included.

@@ -38,9 +38,11 @@ private:
     bool drawn_ = false;
 };
 
-// The command line's one session, with its front end.
+// The command line's one session, with its front end. The message log and
+// the printing operations' lines go to standard output, the message log
+// only when not quiet.
 struct CliSession : Session {
-    explicit CliSession(Answer answer);
+    CliSession(Answer answer, bool quiet);
     CliFrontEnd front;
     std::string logbook;  // the logbook file's path
 };
@@ -93,6 +95,7 @@ struct Invocation {
     std::optional<std::string> dir;
     std::optional<std::string> logbook;
     Answer answer = Answer::No;
+    bool quiet = false;
     std::vector<std::pair<const Action*, std::vector<std::string>>> plan;
 };
 // default_answer is the answer when neither -y nor -n is given.

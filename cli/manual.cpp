@@ -3,7 +3,8 @@
 // table is documented and completed without anyone editing them.
 #include "cli/cli.h"
 
-#include "core/form_state.h"
+#include "model/roff.h"
+#include "model/version.h"
 
 #include <set>
 #include <sstream>
@@ -11,26 +12,6 @@
 namespace zr45::cli {
 
 namespace {
-
-// Text for roff: backslashes and minus signs escaped, and a line that would
-// start with a control character protected.
-std::string roff(const std::string& text)
-{
-    std::string out;
-    bool line_start = true;
-    for (char c : text) {
-        if (line_start && (c == '.' || c == '\''))
-            out += "\\&";
-        if (c == '\\')
-            out += "\\e";
-        else if (c == '-')
-            out += "\\-";
-        else
-            out += c;
-        line_start = c == '\n';
-    }
-    return out;
-}
 
 std::vector<std::string> words_of(const std::string& text)
 {
@@ -94,67 +75,68 @@ std::string joined(const std::vector<std::string>& words)
 std::string manual_page()
 {
     std::string m;
-    m += ".TH ZR45 1 \"\" \"zr45 " + roff(kVersionText) + "\" \"User Commands\"\n";
+    m += ".TH ZR45 1 \"\" \"zr45 " + roff_text(program_version()) + "\" \"User Commands\"\n";
     m += ".SH NAME\nzr45 \\- command line of the ZR45 GPS speed logger utility\n";
     m += ".SH SYNOPSIS\n.B zr45\n[\\fIGLOBAL OPTIONS\\fR] \\fIACTION\\fR [\\fIARGS\\fR] [\\fIACTION\\fR [\\fIARGS\\fR] .\\|.\\|.]\n";
     m += ".SH DESCRIPTION\n" +
-         roff("zr45 talks to the ZR45 GPS speed logger over its USB serial port, and works on the log files it "
-              "downloads, without a window (zr45util is the window). It runs the same operations as the window's "
-              "buttons.\n") +
+         roff_text("zr45 talks to the ZR45 GPS speed logger over its USB serial port, and works on the log files it "
+                   "downloads and on the logbook, from the command line and from scripts. zr45util(1) does the "
+                   "same in a window.\n") +
          ".PP\n" +
-         roff("The actions run in the order given, in one process, over one connection. A word that is the name "
-              "of an action starts the next action; every other word belongs to the action before it. Every "
-              "action and its arguments are checked before anything is sent to the device.\n") +
+         roff_text("The actions run in the order given, in one process, over one connection. A word that is the name "
+                   "of an action starts the next action; every other word belongs to the action before it. Every "
+                   "action and its arguments are checked before anything is sent to the device.\n") +
          ".PP\n" +
-         roff("An action that talks to the device, given while not connected and with --port set, connects "
-              "first. When the actions are done and a connection stands, zr45 disconnects; \"Device "
-              "disconnected.\" is then the last line.\n");
-    m += ".SH OPTIONS\n" + roff("The global options stand before the first action.\n");
+         roff_text("An action that talks to the device, given while not connected and with --port set, connects "
+                   "first. When the actions are done and a connection stands, zr45 disconnects; \"Device "
+                   "disconnected.\" is then the last line.\n");
+    m += ".SH OPTIONS\n" + roff_text("The global options stand before the first action.\n");
     for (const GlobalOption& o : global_options()) {
         m += ".TP\n";
         if (!o.short_name.empty())
-            m += "\\fB" + roff(o.short_name) + "\\fR, ";
-        m += "\\fB" + roff(o.long_name) + "\\fR";
+            m += "\\fB" + roff_text(o.short_name) + "\\fR, ";
+        m += "\\fB" + roff_text(o.long_name) + "\\fR";
         if (!o.value.empty())
-            m += " \\fI" + roff(o.value) + "\\fR";
-        m += "\n" + roff(o.description) + "\n";
+            m += " \\fI" + roff_text(o.value) + "\\fR";
+        m += "\n" + roff_text(o.description) + "\n";
     }
     m += ".SH ACTIONS\n";
     for (const Action& a : actions_in_order()) {
-        m += ".TP\n\\fB" + roff(a.name) + "\\fR";
+        m += ".TP\n\\fB" + roff_text(a.name) + "\\fR";
         if (!a.arguments.empty())
-            m += " " + roff(a.arguments);
-        m += "\n" + roff(a.description) + "\n";
+            m += " " + roff_text(a.arguments);
+        m += "\n" + roff_text(a.description) + "\n";
     }
     m += ".SH OUTPUT\n" +
-         roff("Standard output carries the message log, a line at a time as the operations write it, and the "
-              "output of the actions whose job is to print (ports, results, show-settings, show-identity and "
-              "the like). Standard error carries the message boxes and the questions, each with the answer "
-              "taken; a progress bar is drawn there only when it is a terminal.\n") +
+         roff_text("Standard output carries the message log, a line at a time as the operations write it (not with "
+                   "--quiet), and the output of the actions whose job is to print (ports, results, show-settings, "
+                   "show-identity and the like). Standard error carries the error and notice texts and the "
+                   "questions, each with the answer taken; a progress bar is drawn there only when it is a "
+                   "terminal.\n") +
          ".PP\n" +
-         roff("A port that cannot be opened gets a line that says why: the port does not exist (and which ports "
-              "do), the user may not open it (its group, and how to join it), or another program holds it. A "
-              "port that opened where nothing answered gets a line that says so.\n");
-    m += ".SH EXIT STATUS\n.TP\n0\n" + roff("Every action completed.\n") + ".TP\n1\n" +
-         roff("An action reported a failure; the actions after it were not run.\n") + ".TP\n2\n" +
-         roff("A usage error (unknown action or option, a missing or wrong argument); nothing was sent to the "
-              "device.\n");
-    m += ".SH FILES\n.TP\n.I ~/.config/TAMBRIX/ZR45LINK.conf\n" +
-         roff("The settings the window keeps: the last port and bit rate, and the web map service.\n") +
-         ".TP\n.I $XDG_DATA_HOME/zr45/logbook.sqlite\n" +
-         roff("The logbook of kept sessions ($ZR45_LOGBOOK names another; without XDG_DATA_HOME, "
-              "~/.local/share/zr45/logbook.sqlite).\n");
+         roff_text("A port that cannot be opened gets a line that says why: the port does not exist (and which ports "
+                   "do), the user may not open it (its group, and how to join it), or another program holds it. A "
+                   "port that opened where nothing answered gets a line that says so.\n");
+    m += ".SH EXIT STATUS\n.TP\n0\n" + roff_text("Every action completed.\n") + ".TP\n1\n" +
+         roff_text("An action reported a failure; the actions after it were not run.\n") + ".TP\n2\n" +
+         roff_text("A usage error (unknown action or option, a missing or wrong argument); nothing was sent to the "
+                   "device.\n");
+    m += ".SH FILES\n.TP\n.I $XDG_DATA_HOME/zr45/logbook.sqlite\n" +
+         roff_text("The logbook of kept sessions ($ZR45_LOGBOOK names another; without XDG_DATA_HOME, "
+                   "~/.local/share/zr45/logbook.sqlite).\n");
     m += ".SH EXAMPLES\n.nf\n" +
-         roff("zr45 ports\n"
-              "zr45 --port /dev/ttyACM0 show-identity show-settings\n"
-              "zr45 --port /dev/ttyACM0 settings-update LOGGING=5HZ GMT=+01:00\n"
-              "zr45 --port /dev/ttyACM0 download-log ride.sbp\n"
-              "zr45 convert ride.sbp --gpx --kml\n"
-              "zr45 results ride.sbp --unit kmh\n") +
+         roff_text("zr45 ports\n"
+                   "zr45 --port /dev/ttyACM0 show-identity show-settings\n"
+                   "zr45 --port /dev/ttyACM0 settings-update LOGGING=5HZ GMT=+01:00\n"
+                   "zr45 -q --port /dev/ttyACM0 show-settings > settings.txt\n"
+                   "zr45 --port /dev/ttyACM1 settings-update $(cat settings.txt)\n"
+                   "zr45 --port /dev/ttyACM0 download-log ride.sbp\n"
+                   "zr45 convert ride.sbp --gpx --kml\n"
+                   "zr45 results ride.sbp --unit kmh\n") +
          ".fi\n";
     m += ".SH NOTES\n" +
-         roff("A serial port belongs to the group dialout on a stock system; a user who is not in it cannot open "
-              "the port. \"sudo usermod -aG dialout $USER\" adds the user, from the next login on.\n");
+         roff_text("A serial port belongs to the group dialout on a stock system; a user who is not in it cannot open "
+                   "the port. \"sudo usermod -aG dialout $USER\" adds the user, from the next login on.\n");
     m += ".SH SEE ALSO\n.BR zr45util (1),\n.BR zr45sim (1),\n.BR gpsbabel (1)\n";
     return m;
 }

@@ -1,13 +1,10 @@
 #include "connection/port_advice.h"
 
+#include "host/file_owner.h"
 #include "model/text.h"
 
 #include <cerrno>
 #include <cstring>
-#include <grp.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace zr45 {
 
@@ -26,37 +23,20 @@ std::string ports_there(const std::optional<std::vector<std::string>>& ports)
     return "the serial ports are " + list + ".";
 }
 
-std::string group_name(gid_t gid)
-{
-    if (const group* g = ::getgrgid(gid))
-        return g->gr_name;
-    return std::to_string(gid);
-}
-
-std::string user_name(uid_t uid)
-{
-    if (const passwd* p = ::getpwuid(uid))
-        return p->pw_name;
-    return std::to_string(uid);
-}
-
 // A port the user may not open: the device file's group grants it on a stock
 // system (dialout), and membership counts only from the next login.
 std::string permission_advice(const std::string& port)
 {
-    struct stat st {};
-    if (::stat(port.c_str(), &st) != 0)
+    const std::optional<FileOwner> owner = file_owner(port);
+    if (!owner)
         return format("You may not open %s (permission denied).", port.c_str());
-    const bool group_may = (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
-    if (!group_may || st.st_gid == 0)
+    if (!owner->group_may_read_write || owner->group_is_superuser)
         return format("You may not open %s: it belongs to user %s, group %s (mode %04o); ask the administrator for "
                       "access to it.",
-                      port.c_str(), user_name(st.st_uid).c_str(), group_name(st.st_gid).c_str(),
-                      static_cast<unsigned>(st.st_mode & 07777));
-    const std::string group = group_name(st.st_gid);
+                      port.c_str(), owner->user.c_str(), owner->group.c_str(), owner->mode);
     return format("You may not open %s: only members of group %s may. Add yourself with \"sudo usermod -aG %s "
                   "$USER\", then log out and in again (the membership counts from the next login).",
-                  port.c_str(), group.c_str(), group.c_str());
+                  port.c_str(), owner->group.c_str(), owner->group.c_str());
 }
 
 }  // namespace

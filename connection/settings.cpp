@@ -5,6 +5,8 @@
 #include "link/messages.h"
 #include "model/text.h"
 
+#include <cctype>
+
 namespace zr45 {
 
 namespace {
@@ -68,8 +70,23 @@ const std::vector<OptionBox>& option_boxes()
     };
     return boxes;
 }
+std::string setting_word(const std::string& text)
+{
+    std::string w;
+    for (const char c : text)
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            w += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return w;
+}
 
-
+int find_item(const OptionBox& box, const std::string& text)
+{
+    const std::string want = setting_word(text);
+    for (size_t i = 0; i < box.items.size(); ++i)
+        if (setting_word(box.items[i]) == want)
+            return static_cast<int>(i);
+    return -1;
+}
 
 void settings_to_boxes(const DeviceSettings& s, FormState& f)
 {

@@ -25,6 +25,13 @@ struct OptionBox {
 // The boxes in the order of the "Options" group.
 const std::vector<OptionBox>& option_boxes();
 
+// A box's label or item as a word to write and to match: its white space
+// removed and its letters in upper case ("SCROLL SEC" -> "SCROLLSEC",
+// "1 SEC   " -> "1SEC"). No two items of one box have the same word.
+std::string setting_word(const std::string& text);
+// The index of the item whose word is text's word, or -1.
+int find_item(const OptionBox& box, const std::string& text);
+
 // Record -> boxes, and boxes -> record. A box with no selection (or an index
 // outside its list) leaves the record's field as it is.
 void settings_to_boxes(const DeviceSettings& s, FormState& f);

@@ -1,13 +1,12 @@
 #include "content/kml_name.h"
 
 #include "core/session.h"
+#include "host/file.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 namespace zr45 {
@@ -240,20 +239,6 @@ private:
     bool document_seen_ = false;
 };
 
-bool write_whole(const std::string& path, const std::string& text, int& error)
-{
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        error = errno;
-        return false;
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    error = written ? 0 : (errno != 0 ? errno : EIO);
-    if (std::fclose(f) != 0 && error == 0)
-        error = errno != 0 ? errno : EIO;
-    return error == 0;
-}
-
 }  // namespace
 
 std::string xml_text(const std::string& text)
@@ -325,19 +310,10 @@ bool write_kml_name(Session& s, const std::string& path, const std::string& name
     const std::optional<std::string> named = with_kml_names(text, name);
     if (!named)
         return fail("it is not a well-formed KML document");
-    // Written beside it first: a failed write leaves the old file whole.
-    const std::string temporary = path + ".naming";
-    int error = 0;
-    std::error_code ec;
-    if (!write_whole(temporary, *named, error)) {
-        std::filesystem::remove(temporary, ec);
-        return fail(std::string("it could not be written (") + std::strerror(error) + ")");
-    }
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) {
-        std::filesystem::remove(temporary, ec);
-        return fail("it could not be replaced (" + ec.message() + ")");
-    }
+    // A failed write leaves the old file whole.
+    ReplacingFile out(path);
+    if (!out.write(named->data(), named->size()) || !out.commit())
+        return fail(std::string("it could not be written (") + std::strerror(out.error()) + ")");
     return true;
 }
 

@@ -6,8 +6,6 @@
 #include "log/output_file.h"
 #include "model/text.h"
 
-#include <cerrno>
-#include <cstdio>
 
 namespace zr45 {
 
@@ -37,19 +35,10 @@ std::string entry_line(int rank, uint16_t cm_per_s, uint8_t unit, const std::str
 // otherwise the line saying what failed.
 std::string write_lines(const char* path, const std::vector<std::string>& lines)
 {
-    std::FILE* f = std::fopen(path, "wb");
-    if (!f)
-        return not_created_line(path, errno);
-    int error = 0;
-    for (const std::string& line : lines) {
-        if (std::fwrite(line.data(), 1, line.size(), f) != line.size() || std::fputs("\r\n", f) < 0) {
-            error = errno != 0 ? errno : EIO;
-            break;
-        }
-    }
-    if (std::fclose(f) != 0 && error == 0)
-        error = errno != 0 ? errno : EIO;
-    return error == 0 ? std::string() : not_written_line(path, error);
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\r\n";
+    return write_whole_file(path, text);
 }
 
 }  // namespace

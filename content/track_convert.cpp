@@ -24,11 +24,7 @@ std::string& point_count_edit(FormState& f, int track)
 // the output made gets its line.
 GpsbabelRun track_run(const std::string& nmea, const char* format, const std::string& output)
 {
-    return {{"-t", "-i", "nmea", "-f", file_argument(nmea), "-o", format, "-F", file_argument(output)},
-            output,
-            "--> " + output + " created ",
-            {},
-            {}};
+    return {{"-t", "-i", "nmea", "-f", file_argument(nmea)}, {}, format, output, "--> " + output + " created ", {}};
 }
 
 // The files of one track; false when one of them was not made.

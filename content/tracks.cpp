@@ -12,9 +12,6 @@
 #include "model/track_image.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <memory>
 
 namespace zr45 {
 
@@ -28,7 +25,7 @@ bool track_checked(const FormState& f, int track)
 enum class Fetch { Done, NoAnswer, WrongLength, WriteFailed };
 
 // The image, block by block, into the open file; the progress bar follows.
-Fetch fetch_image(Session& s, std::FILE* out)
+Fetch fetch_image(Session& s, ReplacingFile& out)
 {
     SerialChannel& ch = s.device.channel;
     uint32_t address = 0;
@@ -39,7 +36,7 @@ Fetch fetch_image(Session& s, std::FILE* out)
             return Fetch::NoAnswer;
         if (read == MemoryRead::WrongLength)
             return Fetch::WrongLength;
-        if (std::fwrite(rx_payload(ch) + 1, 1, length, out) != length)
+        if (!out.write(rx_payload(ch) + 1, length))
             return Fetch::WriteFailed;
         address += length;
         s.ui().set_progress(address, kTrackImageSize);
@@ -79,9 +76,9 @@ int download_tracks(Session& s)
         return 1;
     }
     const std::string name = kTrackImageFile;
-    std::FILE* file = std::fopen(name.c_str(), "wb");
-    if (!file) {
-        s.log_line(not_created_line(name, errno));
+    ReplacingFile file(name);
+    if (!file.is_open()) {
+        s.log_line(not_created_line(name, file));
         fe.message_box("Create file " + name + " failed!");
         return 1;
     }
@@ -92,21 +89,17 @@ int download_tracks(Session& s)
     s.log_line(format("Start downloading(%d bytes)...", static_cast<int>(kTrackImageSize)));
     fe.set_progress(0, kTrackImageSize);
     const Fetch result = fetch_image(s, file);
-    int write_error = result == Fetch::WriteFailed ? errno : 0;
-    const bool closed = std::fclose(file) == 0;
-    if (!closed && write_error == 0)
-        write_error = errno;
     int status = 0;
-    if (result == Fetch::Done && closed) {
+    if (result == Fetch::Done && file.commit()) {
         s.log_line("TRK data downloaded to " + name);
         status = convert_tracks(s);
     } else {
         if (result == Fetch::WrongLength)
             s.log_line("Wrong data length from the device!");
-        else if (result == Fetch::WriteFailed || !closed)
-            s.log_line(write_failed_line(name, write_error));
+        else if (file.error() != 0)
+            s.log_line(write_failed_line(name, file.error()));
         s.log_line("Failed to download TRK data!");
-        s.log_line(incomplete_file_line("TRK", name));
+        s.log_line(keep_incomplete_file("TRK", name, file));
         fe.message_box("ZR45 TRK Download failed!");
         status = 1;
     }

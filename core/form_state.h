@@ -2,7 +2,6 @@
 // The window's control values that operations read and write, one field per
 // control, named after it. The window binds its widgets to these fields; the
 // command line sets them from its arguments; tests set and read them directly.
-#include "model/version.h"
 
 #include <string>
 #include <string_view>
@@ -138,8 +137,9 @@ struct FormState {
     std::string OpenDialog1_file_name;  // the name the log-file open dialog starts with
 };
 
-// The first part of the window caption, before the version text.
+// The first part of the window caption, and the version text it goes on with.
 constexpr std::string_view title_prefix = "ZR45 UTIL ";
+constexpr const char* kVersionText = "V1.1B1021B";
 
 // The caption before a device has been named in it.
 inline std::string plain_caption() { return std::string(title_prefix) + kVersionText; }

@@ -79,6 +79,18 @@ public:
 
     void log_line(const std::string& text) { log.append(text); }
 
+    // A line of what a printing operation prints (a table, a list): to the
+    // front end's printer when it has one, which shows it apart from the
+    // message log, else into the message log.
+    std::function<void(const std::string&)> on_print;
+    void print_line(const std::string& text)
+    {
+        if (on_print)
+            on_print(text);
+        else
+            log.append(text);
+    }
+
 private:
     SilentFrontEnd silent_;
     FrontEnd* front_end_ = &silent_;

@@ -4,9 +4,9 @@
 // wait rests on (the clock, the message pump, the cancel request). There is no
 // reader thread; bytes are only taken from the port while a caller polls it.
 // Each session owns one channel; nothing here is shared between channels.
+#include "host/serial_port.h"
 #include "link/clock.h"
 #include "link/frame_receiver.h"
-#include "link/port.h"
 
 #include <array>
 #include <cstdint>

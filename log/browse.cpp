@@ -81,9 +81,9 @@ void open_record_on_map(Session& s)
 
 std::string write_browser_csv(const BrowserModel& m, const std::string& path)
 {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "wb"), std::fclose);
-    if (!f)
-        return not_created_line(path, errno);
+    ReplacingFile out(path);
+    if (!out.is_open())
+        return not_created_line(path, out);
     std::vector<std::string> headings(static_cast<size_t>(m.columns()));
     for (int c = 0; c < m.columns(); ++c)
         headings[static_cast<size_t>(c)] = m.cell(0, c);
@@ -92,8 +92,8 @@ std::string write_browser_csv(const BrowserModel& m, const std::string& path)
     // Written in large blocks; a block always has room for one more row.
     std::vector<char> block(kCsvBlockBytes);
     char* p = block.data();
-    int error = 0;
-    for (size_t row = 0; row < m.rows() && error == 0; ++row) {
+    bool written = true;
+    for (size_t row = 0; row < m.rows() && written; ++row) {
         if (row == 0)
             p = std::copy(heading_line.begin(), heading_line.end(), p);
         else if (const SbpRecord* r = m.record_at(row))
@@ -104,19 +104,17 @@ std::string write_browser_csv(const BrowserModel& m, const std::string& path)
         *p++ = '\n';
         const size_t used = static_cast<size_t>(p - block.data());
         if (used + kRecordCsvRowMax + 2 > block.size() || row + 1 == m.rows()) {
-            if (std::fwrite(block.data(), 1, used, f.get()) != used)
-                error = errno != 0 ? errno : EIO;
+            written = out.write(block.data(), used);
             p = block.data();
         }
     }
-    // Buffered bytes may meet a full disk only here.
-    if (std::fclose(f.release()) != 0 && error == 0)
-        error = errno != 0 ? errno : EIO;
-    return error == 0 ? std::string() : not_written_line(path, error);
+    return written && out.commit() ? std::string() : not_written_line(path, out.error());
 }
 
 int export_browser_csv(Session& s, const std::string& path)
 {
+    if (!may_write(s, path, Overwrite::Ask))
+        return 1;
     if (const std::string failure = write_browser_csv(s.browser, path); !failure.empty()) {
         s.ui().message_box(failure);
         return 1;

@@ -31,7 +31,8 @@ void open_record_on_map(Session& s);
 // saying that it could not be created or that its write failed, and why.
 std::string write_browser_csv(const BrowserModel& m, const std::string& path);
 // Writes the table as CSV and reports it; 0 on success, 1 when the file
-// cannot be created or its write fails (said in a box, nothing logged).
+// cannot be created or its write fails (said in a box, nothing logged), or
+// when a file there is not to be replaced (see may_write).
 int export_browser_csv(Session& s, const std::string& path);
 
 }  // namespace zr45

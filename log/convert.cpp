@@ -46,21 +46,17 @@ void write_blocks(Session& s, const RecordArea& area, OutputFile& out, std::vect
 // The GPSBabel run that reads the NMEA file as tracks and writes `format` to `output`.
 GpsbabelRun gpsbabel_run(const Session& s, const std::string& base, const char* format, const std::string& output)
 {
-    const std::vector<std::string> input{"-t", "-i", "nmea", "-f", file_argument(nmea_name(base))};
-    const std::vector<std::string> to{"-o", format, "-F", file_argument(output)};
-    GpsbabelRun run{input, output, {}, {}, {}};
+    GpsbabelRun run{{"-t", "-i", "nmea", "-f", file_argument(nmea_name(base))}, {}, format, output, {}, {}};
     if (s.form.CheckBox_splite_track) {
-        run.args.insert(run.args.end(), {"-x", kGpsbabelTrackFilter});
-        run.unfiltered_args = input;
-        run.unfiltered_args.insert(run.unfiltered_args.end(), to.begin(), to.end());
+        run.filter = kGpsbabelTrackFilter;
         run.unfiltered_line = base + ": the records are not in time order, so the tracks are not split at gaps";
     }
-    run.args.insert(run.args.end(), to.begin(), to.end());
     return run;
 }
 
 // GPX and KML, as the flags ask, made together; true when each was made.
-bool make_with_gpsbabel(Session& s, const std::string& base, bool nmea_made, uint8_t flags)
+// `kml_made` tells whether the KML was.
+bool make_with_gpsbabel(Session& s, const std::string& base, bool nmea_made, uint8_t flags, bool& kml_made)
 {
     std::vector<GpsbabelRun> runs;
     if (flags & kConvertGpx)
@@ -74,6 +70,7 @@ bool make_with_gpsbabel(Session& s, const std::string& base, bool nmea_made, uin
         return runs.empty();
     }
     const std::vector<bool> made = run_gpsbabel(s, runs);
+    kml_made = (flags & kConvertKml) && made.back();
     return std::all_of(made.begin(), made.end(), [](bool m) { return m; });
 }
 
@@ -177,7 +174,7 @@ std::string gpx_name(const std::string& base) { return base + ".gpx"; }
 std::string kml_name(const std::string& base) { return base + ".kml"; }
 std::string csv_name(const std::string& base) { return base + ".csv"; }
 
-int convert_records(Session& s, const LogFileData& file, const std::string& base, uint8_t flags)
+int convert_records(Session& s, const LogFileData& file, const std::string& base, uint8_t flags, bool* kml_made)
 {
     if (file.status != 0)
         return file.status;
@@ -202,7 +199,10 @@ int convert_records(Session& s, const LogFileData& file, const std::string& base
         write_blocks(s, area, out, buffer, write_plt_block);
         all_made = out.close() && all_made;
     }
-    all_made = make_with_gpsbabel(s, base, nmea_made, flags) && all_made;
+    bool kml = false;
+    all_made = make_with_gpsbabel(s, base, nmea_made, flags, kml) && all_made;
+    if (kml_made)
+        *kml_made = kml;
     return all_made ? 0 : kConvertOutputMissing;
 }
 
@@ -229,8 +229,9 @@ int convert_log_file(Session& s, uint8_t flags)
         std::optional<CsvOutput> csv;
         if ((flags & kConvertCsv) && file.status == 0)
             csv.emplace(s, file, csv_name(name.base));
+        bool kml_made = false;
         const int status = f.CheckBox_split_sbp ? split_log_file(s.log, file, name.base, kSplitGapLimit)
-                                                : convert_records(s, file, name.base, flags);
+                                                : convert_records(s, file, name.base, flags, &kml_made);
         if (status != 0 && status != kConvertOutputMissing) {
             s.ui().set_busy(false);
             s.ui().message_box(" Failed to generate KML file!");
@@ -240,9 +241,9 @@ int convert_log_file(Session& s, uint8_t flags)
                 all_made = csv->finish() && all_made;
             if (all_made)
                 s.log_line(format("%s.*files generated", name.base.c_str()));
-            // Only a KML that is there is shown: one that GPSBabel did not
-            // make has had its line.
-            if (f.CheckBox_Google_Earth_View && file_exists(kml_name(name.base))) {
+            // Only a KML made now is shown: one that GPSBabel did not make
+            // has had its line (and an older one stays as it was).
+            if (f.CheckBox_Google_Earth_View && kml_made) {
                 std::error_code ec;
                 const std::string kml = std::filesystem::absolute(kml_name(name.base), ec).string();
                 if (!s.ui().open_with_desktop(kml)) {

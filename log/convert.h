@@ -56,8 +56,10 @@ constexpr const char* kGpsbabelTrackFilter = "track,split=1h,title=ZR45LOG#%c";
 
 // Writes the NMEA and PLT files of a log file read and has GPSBabel make the
 // GPX and KML, as the flags say. Returns 0; the read status 140 or 2 (nothing
-// written); or kConvertOutputMissing.
-int convert_records(Session& s, const LogFileData& file, const std::string& base, uint8_t flags);
+// written); or kConvertOutputMissing. `kml_made`, when given, tells whether
+// the KML was made.
+int convert_records(Session& s, const LogFileData& file, const std::string& base, uint8_t flags,
+                    bool* kml_made = nullptr);
 
 // The conversion of the file named in Edit_StringGrid, with these flags; 0 when
 // every chosen output was made, 1 otherwise.

@@ -9,20 +9,21 @@
 #include "log/output_file.h"
 #include "model/text.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <filesystem>
-#include <memory>
+#include <cstring>
 
 namespace zr45 {
 
 
-std::string incomplete_file_line(const std::string& kind, const std::string& name)
+std::string keep_incomplete_file(const std::string& kind, const std::string& name, ReplacingFile& file)
 {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(name, ec);
+    if (file.target_kind() != PathKind::Free) {
+        file.discard();
+        return format("Incomplete %s file not kept: %s is as it was", kind.c_str(), name.c_str());
+    }
+    if (!file.commit())
+        return format("Incomplete %s file not kept: %s (%s)", kind.c_str(), name.c_str(), std::strerror(file.error()));
     return format("Incomplete %s file kept: %s (%llu bytes)", kind.c_str(), name.c_str(),
-                  ec ? 0ull : static_cast<unsigned long long>(size));
+                  static_cast<unsigned long long>(file.size()));
 }
 
 int read_log_info(Session& s)
@@ -49,14 +50,10 @@ int read_log_info(Session& s)
 
 namespace {
 
-using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-
-bool write_all(std::FILE* f, const uint8_t* data, size_t n) { return std::fwrite(data, 1, n, f) == n; }
-
 enum class Fetch { Done, NoAnswer, WrongLength, WriteFailed };
 
 // Fetches the points from the device into the open file, chunk by chunk.
-Fetch fetch_records(Session& s, std::FILE* out, uint32_t total)
+Fetch fetch_records(Session& s, ReplacingFile& out, uint32_t total)
 {
     SerialChannel& ch = s.device.channel;
     const LogArea& area = s.device.log_area;
@@ -80,7 +77,7 @@ Fetch fetch_records(Session& s, std::FILE* out, uint32_t total)
             return Fetch::NoAnswer;
         if (read == MemoryRead::WrongLength)
             return Fetch::WrongLength;
-        if (!write_all(out, rx_payload(ch) + 1, length))
+        if (!out.write(rx_payload(ch) + 1, length))
             return Fetch::WriteFailed;
         address += length;
         if (address >= area_end)
@@ -127,19 +124,18 @@ int download_log(Session& s)
         return 1;
     }
     const std::string name = f.Edit_Filename;
-    std::error_code ec;
-    if (std::filesystem::exists(name, ec) && !fe.ask_yes_no(name + " exists!\r\nOverwrite?"))
-        return 0;
-    File file(std::fopen(name.c_str(), "wb"), std::fclose);
-    if (!file) {
-        s.log_line(not_created_line(name, errno));
+    if (!may_write(s, name, Overwrite::Ask))
+        return 1;
+    ReplacingFile file(name);
+    if (!file.is_open()) {
+        s.log_line(not_created_line(name, file));
         fe.message_box("Create file " + name + " failed!");
         return 1;
     }
     bool written = true;
     if (f.CheckBox_sbp_header) {
         rebuild_sbp_header(s);
-        written = write_all(file.get(), s.device.sbp_header.bytes.data(), s.device.sbp_header.bytes.size());
+        written = file.write(s.device.sbp_header.bytes.data(), s.device.sbp_header.bytes.size());
     }
     if (!channel_is_open(ch)) {
         fe.message_box("Com Port Error!");
@@ -153,20 +149,16 @@ int download_log(Session& s)
     s.browser.reset(points);
     s.log_line(format("Downloadng SBP log to file %s ...", name.c_str()));
     f.window_enabled = false;
-    const Fetch result = written ? fetch_records(s, file.get(), total) : Fetch::WriteFailed;
-    int write_error = result == Fetch::WriteFailed ? errno : 0;
-    const bool closed = std::fclose(file.release()) == 0;
-    if (!closed && write_error == 0)
-        write_error = errno;
+    const Fetch result = written ? fetch_records(s, file, total) : Fetch::WriteFailed;
+    const bool ok = result == Fetch::Done && file.commit();
     fe.set_busy(false);
-    const bool ok = result == Fetch::Done && closed;
     if (!ok) {
         if (result == Fetch::WrongLength)
             s.log_line("Wrong data length from the device!");
-        else if (result == Fetch::WriteFailed || !closed)
-            s.log_line(write_failed_line(name, write_error));
+        else if (file.error() != 0)
+            s.log_line(write_failed_line(name, file.error()));
         s.log_line("Failed to download log data!");
-        s.log_line(incomplete_file_line("log", name));
+        s.log_line(keep_incomplete_file("log", name, file));
         fe.message_box("Download failed!");
     } else {
         f.Edit_StringGrid = f.Edit_Filename;

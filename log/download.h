@@ -13,14 +13,19 @@ constexpr uint16_t kDownloadChunk = 8192;
 
 class Session;
 
-// The line that names a partial file left by a failed download and how much
-// it holds: "Incomplete log file kept: NAME (N bytes)".
-std::string incomplete_file_line(const std::string& kind, const std::string& name);
+class ReplacingFile;
+
+// What becomes of the file of a failed download, and the line that says so:
+// at a name that was free, what arrived is put in place ("Incomplete log file
+// kept: NAME (N bytes)"); a file that stood there stays as it was ("...
+// not kept: NAME is as it was").
+std::string keep_incomplete_file(const std::string& kind, const std::string& name, ReplacingFile& file);
 
 // The log information request; 0 answered, 1 no port, 5 no answer.
 int read_log_info(Session& s);
 // Downloads the log into the file named in Edit_Filename; 0 when done or
-// when there was nothing to do (no data, overwrite declined), 1 on failure.
+// when there was nothing to do (no data), 1 on failure or when the file there
+// was kept (overwrite declined).
 int download_log(Session& s);
 
 enum class ClearMode : uint8_t { Full = 0x0B, Quick = 0x04 };

@@ -12,29 +12,33 @@ class Session;
 // log takes a few seconds.
 constexpr std::chrono::seconds kGpsbabelBound{300};
 
-// One GPSBabel run: its arguments, which make the file `output`, and the line
-// that says so when it was made (none when empty). A run with a filter may
-// name the arguments without it: GPSBabel's track filter refuses a whole file
-// whose points go back in time (as a real log's do before the first fix), and
-// the file is then made without the filter and `unfiltered_line` says so.
+// One GPSBabel run: the arguments that read its input ("-t -i nmea -f
+// FILE"), a track filter (none when empty), the output's format and file,
+// and the line that says the file was made (none when empty). GPSBabel's
+// track filter refuses a whole file whose points go back in time (as a real
+// log's do before the first fix): the file is then made without the filter
+// and `unfiltered_line` says so.
 struct GpsbabelRun {
-    std::vector<std::string> args;
+    std::vector<std::string> input;
+    std::string filter;
+    std::string format;
     std::string output;
     std::string made_line;
-    std::vector<std::string> unfiltered_args;
     std::string unfiltered_line;
 };
 
 // Starts `gpsbabel` from the PATH once for each run, all at once, and waits
 // for them together with the window kept alive and its progress bar moving
 // (the session's channel gives the message pump, and its close request ends
-// every run). An older `output` is removed first, so a failed run never leaves
-// a stale file looking new. A run that GPSBabel refused (it ended with a
-// failure status) and that has unfiltered_args is run again with those, and
-// each distinct unfiltered_line of those that then succeeded is appended once.
-// For each run, in order: true when GPSBabel succeeded and the file is there
-// (and its made_line is appended); otherwise the line
-// "<output> not made: gpsbabel <why>" is appended and the entry is false.
+// every run). GPSBabel writes a hidden temporary file beside each output,
+// which takes the output's place only when GPSBabel succeeded: a failed run
+// leaves an older output as it was, and an output name where a folder or a
+// device stands is refused before anything runs. A run with a filter that
+// GPSBabel refused (it ended with a failure status) is run again without it,
+// and each distinct unfiltered_line of those that then succeeded is appended
+// once. For each run, in order: true when the output was made (and its
+// made_line is appended); otherwise a line "<output> not made: ..." says why
+// and the entry is false.
 std::vector<bool> run_gpsbabel(Session& s, const std::vector<GpsbabelRun>& runs);
 
 // A file name as an argument to another program: a name that starts with '-'

@@ -44,10 +44,10 @@ int analyse_log_file(Session& s, const std::string& path, const ResultsOptions& 
     return 0;
 }
 
-void log_lines(Session& s, const std::vector<std::string>& lines)
+void print_lines(Session& s, const std::vector<std::string>& lines)
 {
     for (const std::string& line : lines)
-        s.log_line(line);
+        s.print_line(line);
 }
 
 }  // namespace
@@ -61,10 +61,10 @@ int print_speed_results(Session& s, const std::string& path, const ResultsOption
     if (options.csv) {
         const std::vector<ResultRow> why = left_out_rows(s.analysis.track);
         rows.insert(rows.end(), why.begin(), why.end());
-        log_lines(s, results_csv_lines(rows, ranked));
+        print_lines(s, results_csv_lines(rows, ranked));
     } else {
-        log_lines(s, results_text_lines(rows, ranked));
-        s.log_line(left_out_text(s.analysis.track));
+        print_lines(s, results_text_lines(rows, ranked));
+        s.print_line(left_out_text(s.analysis.track));
     }
     return 0;
 }
@@ -75,11 +75,11 @@ int print_turns(Session& s, const std::string& path, const ResultsOptions& optio
         return 1;
     const std::vector<TurnRow> rows = turn_rows(s.analysis, options.unit);
     if (options.csv) {
-        log_lines(s, turns_csv_lines(rows));
-        log_lines(s, left_out_csv_lines(s.analysis.track));
+        print_lines(s, turns_csv_lines(rows));
+        print_lines(s, left_out_csv_lines(s.analysis.track));
     } else {
-        log_lines(s, turns_text_lines(rows));
-        s.log_line(left_out_text(s.analysis.track));
+        print_lines(s, turns_text_lines(rows));
+        s.print_line(left_out_text(s.analysis.track));
     }
     return 0;
 }

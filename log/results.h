@@ -24,8 +24,8 @@ struct ResultsOptions {
     RecordFilter filter;
     size_t top = 0;  // 0: the best of each result only; else up to that many of each, ranked
 };
-// Reads a log file, analyses it into s.analysis and appends its result table
-// to the message log as aligned text (followed by what was left out) or as
+// Reads a log file, analyses it into s.analysis and prints its result table
+// (Session::print_line) as aligned text (followed by what was left out) or as
 // CSV lines (with a row for each reason records were left out). 0 when done;
 // 1 when the file cannot be read or holds no usable record, which a box says.
 int print_speed_results(Session& s, const std::string& path, const ResultsOptions& options);

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <sys/stat.h>
 #include <unordered_map>
 
 namespace zr45 {
@@ -264,12 +263,12 @@ bool Logbook::open(const std::string& path)
     std::error_code ec;
     if (!folder.empty() && !fs::is_directory(folder, ec) && !fs::create_directories(folder, ec) && ec)
         return fail(format("cannot make its folder %s (%s)", folder.c_str(), ec.message().c_str()));
-    struct stat st {};
-    const bool exists = ::stat(path.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode))
+    const fs::file_status st = fs::status(path, ec);
+    const bool exists = fs::exists(st);
+    if (exists && !fs::is_regular_file(st))
         return fail("not a file");
 
-    if (exists && st.st_size > 0) {
+    if (exists && fs::file_size(path, ec) > 0 && !ec) {
         // A first look through a read-only connection, which cannot change
         // another program's file whatever state it is in.
         if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)

@@ -73,11 +73,11 @@ void print_table(Session& s, std::vector<std::vector<std::string>> table, const 
 {
     if (csv) {
         for (const auto& row : table)
-            s.log_line(csv_line(row));
+            s.print_line(csv_line(row));
         return;
     }
     for (const std::string& line : aligned_lines(table, right))
-        s.log_line(line);
+        s.print_line(line);
 }
 
 }  // namespace
@@ -177,7 +177,7 @@ int print_logbook(Session& s, const std::string& logbook, SpeedUnit unit, bool c
     std::vector<bool> right(head.size(), true);
     right[1] = false;
     if (!csv)
-        s.log_line(format("Speeds in %s", speed_unit_text(unit)));
+        s.print_line(format("Speeds in %s", speed_unit_text(unit)));
     print_table(s, table, right, csv);
     return 0;
 }
@@ -199,11 +199,12 @@ int print_logbook_bests(Session& s, const std::string& logbook, SpeedUnit unit, 
     return 0;
 }
 
-int export_logbook_session(Session& s, const std::string& logbook, int64_t id, const std::string& file)
+int export_logbook_session(Session& s, const std::string& logbook, int64_t id, const std::string& file,
+                           Overwrite overwrite)
 {
     std::vector<uint8_t> header;
     std::vector<uint8_t> records;
-    if (!read_session(s, logbook, id, header, records))
+    if (!read_session(s, logbook, id, header, records) || !may_write(s, file, overwrite))
         return 1;
     if (header.size() != kSbpHeaderSize) {
         // A file without a header gets one that names nobody: serial number 0.

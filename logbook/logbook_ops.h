@@ -4,6 +4,7 @@
 // session in the record browser. Each opens the logbook file it is given; a
 // logbook that cannot be used gets one line naming it and why.
 #include "analysis/results_table.h"
+#include "log/output_file.h"
 #include "logbook/logbook.h"
 
 #include <cstdint>
@@ -47,8 +48,10 @@ int print_logbook(Session& s, const std::string& logbook, SpeedUnit unit, bool c
 // Prints the personal best of each result and the session it comes from.
 int print_logbook_bests(Session& s, const std::string& logbook, SpeedUnit unit, bool csv);
 // Writes a kept session as a log file: its file's header (or one naming the
-// serial number 0 when it had none), then its records byte for byte.
-int export_logbook_session(Session& s, const std::string& logbook, int64_t id, const std::string& file);
+// serial number 0 when it had none), then its records byte for byte. An
+// existing file is replaced only as may_write allows.
+int export_logbook_session(Session& s, const std::string& logbook, int64_t id, const std::string& file,
+                           Overwrite overwrite);
 // Removes kept sessions, all of them or, when an id is not kept, none.
 int remove_logbook_sessions(Session& s, const std::string& logbook, const std::vector<int64_t>& ids);
 // Loads a kept session's records into the record browser and analyses them,

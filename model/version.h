@@ -1,8 +1,8 @@
 #pragma once
-// The version the three programs print for --version (zr45, zr45util,
-// zr45sim) and the window's caption carries.
+// The version of the programs and of their package: the project's version in
+// CMakeLists.txt, the one place it is written.
 namespace zr45 {
 
-constexpr const char* kVersionText = "V1.1B1021B";
+const char* program_version();
 
 }  // namespace zr45

@@ -6,20 +6,23 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# What each folder may include, bottom to top (README, "Layout").
+# What each folder may include, bottom to top (README, "Layout"). host/ is
+# what talks to the operating system: it includes nothing of ours and every
+# folder may include it. app/ is the window: no folder but itself includes it.
 declare -A may=(
-  [link]="link"
-  [model]="link model"
-  [analysis]="link model analysis"
-  [core]="link model analysis core"
-  [connection]="link model analysis core connection"
-  [log]="link model analysis core connection log"
-  [service]="link model analysis core connection log service"
-  [content]="link model analysis core connection log service content"
-  [logbook]="link model analysis core connection log logbook"
-  [sim]="link model analysis sim"
-  [app]="link model analysis core connection log service content logbook app"
-  [cli]="link model analysis core connection log service content logbook app cli"
+  [host]="host"
+  [link]="host link"
+  [model]="host link model"
+  [analysis]="host link model analysis"
+  [core]="host link model analysis core"
+  [connection]="host link model analysis core connection"
+  [log]="host link model analysis core connection log"
+  [service]="host link model analysis core connection log service"
+  [content]="host link model analysis core connection log service content"
+  [logbook]="host link model analysis core connection log logbook"
+  [sim]="host link model analysis sim"
+  [app]="host link model analysis core connection log service content logbook app"
+  [cli]="host link model analysis core connection log service content logbook cli"
 )
 folders=" ${!may[*]} "
 
@@ -47,3 +50,13 @@ if ((found)); then
   exit 1
 fi
 echo "check_layers: $checked includes, none reaches above its layer"
+# The front ends: the folders that no other folder may include.
+tops=()
+for folder in $(printf '%s\n' "${!may[@]}" | sort); do
+  users=0
+  for other in "${!may[@]}"; do
+    [[ $other != "$folder" && " ${may[$other]} " == *" $folder "* ]] && users=$((users + 1))
+  done
+  ((users)) || tops+=("$folder/")
+done
+echo "check_layers: included by no other folder: ${tops[*]}"

@@ -1,17 +1,30 @@
 #!/usr/bin/env bash
-# Installs what the build needs (Debian 12, as root), configures and builds
-# everything into build/.
+# Installs the Debian packages a job needs (Debian 12, as root) and, for the
+# tests and the demo, configures and builds everything into build/.
+#   bash scripts/setup.sh            what the tests and the demo need; builds build/
+#   bash scripts/setup.sh package    what the Debian package's build needs (scripts/package.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(g++ cmake ninja-build pkg-config qt6-base-dev libudev-dev libjpeg-dev
-          libgtest-dev libgmock-dev libbenchmark-dev gpsbabel xvfb xauth
-          libsqlite3-dev   # the logbook
-          fonts-wqy-microhei   # the Chinese captions of the self-test's presets
-          clang-14 libclang-rt-14-dev llvm-14   # the sanitizer build (scripts/test.sh)
-          dpkg-dev file lintian man-db desktop-file-utils)  # the Debian package and its tests
+# The programs' build.
+programs=(g++ cmake ninja-build pkg-config qt6-base-dev libudev-dev
+          libsqlite3-dev)   # the logbook
+# The Debian package: dpkg-shlibdeps for its Depends, and file, by which CPack finds the programs for it.
+package=(dpkg-dev file)
+# The tests, the benchmarks and the demo.
+tests=(libgtest-dev libgmock-dev libbenchmark-dev gpsbabel xvfb xauth
+       fonts-wqy-microhei   # the Chinese captions of the self-test's presets
+       clang-14 libclang-rt-14-dev llvm-14   # the sanitizer build (scripts/test.sh)
+       lintian man-db desktop-file-utils)   # the checks of the Debian package
+
+job=${1:-tests}
+case $job in
+  package) wanted=("${programs[@]}" "${package[@]}") ;;
+  tests) wanted=("${programs[@]}" "${package[@]}" "${tests[@]}") ;;
+  *) echo "usage: $0 [package]" >&2; exit 2 ;;
+esac
 missing=()
-for p in "${packages[@]}"; do
+for p in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if ((${#missing[@]})); then
@@ -21,5 +34,7 @@ if ((${#missing[@]})); then
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build
+if [[ $job == tests ]]; then
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build
+fi

@@ -33,7 +33,7 @@ void install_identity_handlers(DeviceModel& m)
     m.on(request_key(0x05, 0x06), [](DeviceModel& d, const auto&) { d.reply(0x86, text_bytes(d.state.firmware, !d.state.texts_unterminated)); });
     m.on(request_key(0x05, 0x05), [](DeviceModel& d, const auto&) {
         std::vector<uint8_t> v;
-        put32(v, static_cast<uint32_t>(d.state.log_points));
+        put32(v, static_cast<uint32_t>(d.state.log.kept_points(d.state.log_points)));
         put32(v, d.state.log_memory_bytes);
         put32(v, static_cast<uint32_t>(d.state.serial_number));
         const auto name = text_bytes(d.state.user_name, !d.state.texts_unterminated);

@@ -206,14 +206,22 @@ std::vector<uint8_t> SimLog::read(uint32_t address, uint32_t length) const
     return out;
 }
 
+int32_t SimLog::kept_points(int32_t points) const
+{
+    return size < 2 * kSbpRecordSize ? points : std::min<int32_t>(points, int32_t(size / kSbpRecordSize) - 1);
+}
+
 void SimLog::append(const std::vector<uint8_t>& bytes)
 {
+    const auto after = [this](uint32_t address, uint32_t n) { return dlg_addr + (address - dlg_addr + n) % size; };
     for (uint8_t b : bytes) {
+        // The first free byte may never reach the oldest one (the two equal
+        // read as an empty log): in a full area the oldest whole record
+        // makes room, so the log always starts on a record.
+        if (after(cyc_blank, 1) == cyc_start)
+            cyc_start = after(cyc_start, kSbpRecordSize);
         memory[cyc_blank - dlg_addr] = b;
-        if (++cyc_blank >= dlg_addr + size)
-            cyc_blank = dlg_addr;
-        if (cyc_blank == cyc_start)  // full: the oldest byte makes room
-            cyc_start = cyc_start + 1 >= dlg_addr + size ? dlg_addr : cyc_start + 1;
+        cyc_blank = after(cyc_blank, 1);
     }
 }
 

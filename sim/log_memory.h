@@ -1,6 +1,7 @@
 #pragma once
 // The device's position log: a circular area of its flash memory holding
-// 32-byte records, filled with a generated ride, and the faults a download
+// 32-byte records, filled with a generated ride (the newest records when the
+// ride is longer than the area holds), and the faults a download
 // can meet (lost answers, answers of the wrong length, answers damaged on
 // the line).
 #include <cstdint>
@@ -39,8 +40,12 @@ struct SimLog {
     // The bytes at a device address; 0xFF outside the area.
     std::vector<uint8_t> read(uint32_t address, uint32_t length) const;
     // Appends bytes after the newest record, around the end of the area;
-    // a full area loses its oldest bytes.
+    // a full area loses its oldest records, a whole one at a time.
     void append(const std::vector<uint8_t>& bytes);
+    // Of points records logged, how many the area keeps: a full area holds
+    // one record less than it has room for (its first free byte never
+    // reaches its oldest one).
+    int32_t kept_points(int32_t points) const;
 };
 
 // A speed-sailing session of n records at 1 Hz: a wait on the beach, then

@@ -17,12 +17,12 @@ int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
     for (const auto& a : args) {
-        if (a == "-h" || a == "--help") {
-            std::fputs(zr45::sim::usage_text().c_str(), stdout);
-            return 0;
-        }
-        if (a == "--version") {
-            std::printf("zr45sim %s\n", zr45::kVersionText);
+        // --man for the package's build: the manual page.
+        if (a == "-h" || a == "--help" || a == "--version" || a == "--man") {
+            const std::string text = a == "--version" ? std::string("zr45sim ") + zr45::program_version() + "\n"
+                                     : a == "--man"   ? zr45::sim::manual_page()
+                                                      : zr45::sim::usage_text();
+            std::fputs(text.c_str(), stdout);
             return 0;
         }
     }

@@ -2,8 +2,8 @@
 // The device model joined to the serial channel in the same process: the
 // channel's port reads and writes go straight to the model, and time is a fake
 // clock that moves a millisecond for each read that finds nothing.
+#include "host/serial_port.h"
 #include "link/clock.h"
-#include "link/port.h"
 #include "link/serial_channel.h"
 #include "sim/device_model.h"
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 
 namespace zr45::sim {
 
@@ -149,69 +150,104 @@ bool parse_snr(const std::string& s, SimSelfTest& t)
 
 }  // namespace
 
+const std::vector<SimOption>& sim_options()
+{
+    static const std::vector<SimOption> all = {
+        // Who the device is.
+        {"--firmware", "TEXT",
+         "the firmware version text; a capital G in it gives the extended settings. The default, " +
+             std::string(kCurrentFirmware) +
+             ", answers like current firmware (the seven extended settings, a 10 s speed average); "
+             "--firmware V1.2 answers like older firmware (four settings bytes)"},
+        {"--gps-version", "TEXT", "the GPS module's version text"},
+        {"--gps-nil", "N", "the first N version answers report NIL"},
+        {"--touch-version", "TEXT", "the touch sensor's version, the first part of the version text"},
+        {"--user", "NAME", "the user name"},
+        {"--unterminated", "", "send the firmware and user name texts without a zero byte"},
+        {"--serial", "N", "the serial number"},
+        {"--settings", "HEX", "the settings bytes S0..S6 (14 hex digits)"},
+        {"--extended", "", "answer the seven extended settings bytes, whatever the firmware text"},
+        // Its log.
+        {"--points", "N",
+         "records logged; a full log area keeps the newest, one record less than it has room for (131071 in 4 MiB)"},
+        {"--sessions", "N",
+         "share the records among N rides (1-100), each two hours after the one before (with --points N*P "
+         "every ride but the last is the same for each N)"},
+        {"--memory", "BYTES", "the size of the log memory"},
+        {"--log-area", "ADDR:SIZE", "the circular log area (default 0x10000:0x400000)"},
+        {"--log-start", "ADDR", "where the oldest record lies (default: the area's start)"},
+        {"--log-tail", "N", "N bytes of a record being written after the last whole one"},
+        {"--clear-ms", "MS", "how long a log clear takes (default 2000)"},
+        {"--dump-log", "FILE", "write the logged records, oldest first, to FILE at start"},
+        // Its other contents.
+        {"--poi", "N=LAT,LON",
+         "point of interest N (1-4) holds LAT,LON in degrees x 10^7, repeatable; slots not given are empty "
+         "and leave a read unanswered"},
+        {"--top-speeds", "V,...", "the top-speed tables: 10 speeds, then 10 average speeds, in cm/s"},
+        {"--track-points", "A,B,C,D", "the points of the four generated tracks (default 412,268,535,0)"},
+        {"--no-extended-buffer", "",
+         "no extended write buffer: the probe 0x35 goes unanswered, memory writes of over 48 bytes are not taken"},
+        {"--dump-tracks", "FILE", "write the 64 KB track area to FILE at start and at the end"},
+        // Its self-test.
+        {"--test-fail", "HEX", "the self-test items (mask bits, hex) the device reports failed"},
+        {"--test-result-ms", "MS", "the self-test result this long after its acknowledgement (default 1000)"},
+        {"--no-test-result", "", "acknowledge the self-test but never send its result"},
+        {"--battery", "N", "the battery voltage in 0.01 V (default 423)"},
+        {"--snr", "N:SID", "the strongest GPS signal and its satellite (default 45:12)"},
+        // Faults of the device and its link.
+        {"--silent", "", "answer nothing"},
+        {"--ignore-pc-link", "N", "leave the first N 0x1F requests unanswered"},
+        {"--no-answer", "ID[:SUB]", "never answer this request (hex), repeatable"},
+        {"--wrong-echo", "ID:SUB", "echo this write (hex, 05:02 or 05:03) with another value, repeatable"},
+        {"--noise", "", "stray bytes before every answer"},
+        {"--garbage", "N", "N stray bytes (0-4096) before every answer, never A0 A2"},
+        {"--pace", "BAUD", "put answers on the line at this bit rate (10 bits a byte)"},
+        {"--chunk", "N", "put answers on the line N bytes at a time"},
+        {"--chunk-gap-ms", "MS", "a pause of MS ms between those pieces"},
+        {"--lose-read", "K[:N]", "leave N memory reads (default 1) from the K-th on unanswered"},
+        {"--wrong-length", "K[:N]", "answer N memory reads from the K-th on one byte short"},
+        {"--damage-read", "K[:N]", "change a byte of N memory read answers from the K-th on the line"},
+        {"--lose-erase", "K[:N]", "leave N sector erases from the K-th on unanswered"},
+        {"--lose-write", "K[:N]", "leave N memory writes from the K-th on unanswered"},
+        {"--unplug-at-read", "K", "pull the cable at the K-th memory read"},
+        {"--unplug-at", "ID[:SUB][@K][+MS]",
+         "pull the cable when the K-th request (default 1) of this id (hex, 05:SUB for 0x05) arrives, before "
+         "it is answered; with +MS, MS ms after it, answering it as usual"},
+        {"--trace", "FILE", "write each request payload received, in hex, a line each"},
+        {"--trace-times", "", "start each trace line with the time it arrived, in ms"},
+        // About the program.
+        {"--help", "", "print the options and their meanings, and end (also -h)"},
+        {"--version", "", "print the version and end"},
+    };
+    return all;
+}
+
 std::string usage_text()
 {
-    return "usage: zr45sim [OPTIONS]\n"
-           "Serves a simulated ZR45 on a pseudo-terminal; prints the port path first.\n"
-           "  -h, --help           this text\n"
-           "  --version            the program's version\n"
-           "  --firmware TEXT      firmware version text (a capital G: extended settings);\n"
-           "                       the default, " + std::string(kCurrentFirmware) + ", answers like current firmware\n"
-           "                       (the seven extended settings, a 10 s speed average);\n"
-           "                       --firmware V1.2 answers like older firmware (four\n"
-           "                       settings bytes)\n"
-           "  --gps-version TEXT   the GPS module's version text\n"
-           "  --gps-nil N          the first N version answers report NIL\n"
-           "  --user NAME          user name\n"
-           "  --unterminated       send the firmware and user name texts without a zero byte\n"
-           "  --serial N           serial number\n"
-           "  --points N           records in the log\n"
-           "  --sessions N         share them among N rides, each two hours after the one before\n"
-           "                       (with --points N*P every ride but the last is the same for each N)\n"
-           "  --memory BYTES       size of the log memory\n"
-           "  --settings HEX       the settings bytes S0..S6 (14 hex digits)\n"
-           "  --extended           answer the seven extended settings bytes\n"
-           "  --silent             answer nothing\n"
-           "  --ignore-pc-link N   leave the first N 0x1F requests unanswered\n"
-           "  --no-answer ID[:SUB] never answer this request (hex), repeatable\n"
-           "  --wrong-echo ID:SUB  echo this write (hex, 05:02 or 05:03) with another value, repeatable\n"
-           "  --noise              stray bytes before every answer\n"
-           "  --trace FILE         write each request payload received, in hex, a line each\n"
-           "  --trace-times        start each trace line with the time it arrived, in ms\n"
-           "  --pace BAUD          put answers on the line at this bit rate (10 bits a byte)\n"
-           "  --log-area ADDR:SIZE the circular log area (default 0x10000:0x400000)\n"
-           "  --log-start ADDR     where the oldest record lies (default: the area's start)\n"
-           "  --log-tail N         N bytes of a record being written after the last whole one\n"
-           "  --clear-ms MS        how long a log clear takes (default 2000)\n"
-           "  --lose-read K[:N]    leave N memory reads from the K-th on unanswered\n"
-           "  --wrong-length K[:N] answer N memory reads from the K-th on one byte short\n"
-           "  --damage-read K[:N]  change a byte of N memory read answers from the K-th on the line\n"
-           "  --unplug-at-read K   pull the cable at the K-th memory read\n"
-           "  --unplug-at ID[:SUB][@K][+MS]  pull the cable when the K-th request (default 1)\n"
-           "                       of this id (hex, 05:SUB for 0x05) arrives, before it is\n"
-           "                       answered; with +MS, MS ms after it, answering it as usual\n"
-           "                       (what was due before then still reaches the PC, nothing\n"
-           "                       after it does)\n"
-           "  --chunk N            put answers on the line N bytes at a time\n"
-           "  --chunk-gap-ms MS    a pause of MS ms between those pieces\n"
-           "  --garbage N          N stray bytes before every answer (never A0 A2)\n"
-
-           "  --dump-log FILE      write the logged records, oldest first, to FILE at start\n"
-           "  --poi N=LAT,LON      POI slot N (1-4) holds LAT,LON in degrees x 10^7, repeatable;\n"
-           "                       slots not given are empty and leave a read unanswered\n"
-           "  --top-speeds V,...   the top-speed tables: 10 speeds, then 10 average speeds, in cm/s\n"
-           "  --track-points A,B,C,D  points of the four generated tracks (default 412,268,535,0)\n"
-           "  --no-extended-buffer no extended write buffer: the probe 0x35 goes unanswered,\n"
-           "                       memory writes of over 48 bytes are not taken\n"
-           "  --lose-erase K[:N]   leave N sector erases from the K-th on unanswered\n"
-           "  --lose-write K[:N]   leave N memory writes from the K-th on unanswered\n"
-           "  --dump-tracks FILE   write the 64 KB track area to FILE at start and at the end\n"
-           "  --test-fail HEX      self-test items (mask bits, hex) the device reports failed\n"
-           "  --test-result-ms MS  self-test result this long after its acknowledgement (default 1000)\n"
-           "  --no-test-result     acknowledge the self-test but never send its result\n"
-           "  --battery N          battery voltage in 0.01 V (default 423)\n"
-           "  --snr N:SID          strongest GPS signal and its satellite (default 45:12)\n"
-           "  --touch-version TEXT the touch sensor's version, first part of the version text\n";
+    std::string u = "usage: zr45sim [OPTIONS]\n"
+                    "Serves a simulated ZR45 on a pseudo-terminal; prints the port path first.\n";
+    // The meanings in a column, wrapped to the terminal's usual width.
+    constexpr size_t column = 23, width = 79;
+    for (const SimOption& o : sim_options()) {
+        std::string line = "  " + o.name + (o.value.empty() ? "" : " " + o.value);
+        if (line.size() + 1 > column) {
+            u += line + "\n";
+            line.clear();
+        }
+        line.resize(column, ' ');
+        std::istringstream words(o.meaning);
+        bool first = true;
+        for (std::string w; words >> w; first = false) {
+            if (!first && line.size() + 1 + w.size() > width) {
+                u += line + "\n";
+                line.assign(column, ' ');
+                first = true;
+            }
+            line += (first ? "" : " ") + w;
+        }
+        u += line + "\n";
+    }
+    return u;
 }
 
 std::string apply_options(const std::vector<std::string>& args, DeviceModel& m)
@@ -223,13 +259,16 @@ std::string apply_options(const std::vector<std::string>& args, DeviceModel& m)
     bool firmware_given = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= args.size())
-                return false;
-            out = args[++i];
-            return true;
-        };
+        const auto known = std::find_if(sim_options().begin(), sim_options().end(),
+                                        [&a](const SimOption& o) { return o.name == a; });
+        if (known == sim_options().end())
+            return "zr45sim: unknown option: " + a;
         std::string v;
+        if (!known->value.empty()) {
+            if (i + 1 >= args.size())
+                return "zr45sim: " + a + " needs a value (" + known->value + ")";
+            v = args[++i];
+        }
         long n = 0;
         long n2 = 0;
         int key = 0;
@@ -241,35 +280,35 @@ std::string apply_options(const std::vector<std::string>& args, DeviceModel& m)
             m.faults.silent = true;
         } else if (a == "--noise") {
             m.faults.noise = true;
-        } else if (a == "--firmware" && value(v)) {
+        } else if (a == "--firmware") {
             m.state.firmware = v;
             firmware_given = true;
-        } else if (a == "--gps-version" && value(v)) {
+        } else if (a == "--gps-version") {
             m.state.gps_version = v;
-        } else if (a == "--user" && value(v)) {
+        } else if (a == "--user") {
             m.state.user_name = v;
-        } else if (a == "--gps-nil" && value(v) && parse_long(v, n)) {
+        } else if (a == "--gps-nil" && parse_long(v, n)) {
             m.state.gps_nil_answers = static_cast<int>(n);
-        } else if (a == "--serial" && value(v) && parse_long(v, n)) {
+        } else if (a == "--serial" && parse_long(v, n)) {
             m.state.serial_number = static_cast<int32_t>(n);
-        } else if (a == "--points" && value(v) && parse_long(v, n)) {
+        } else if (a == "--points" && parse_long(v, n)) {
             m.state.log_points = static_cast<int32_t>(n);
-        } else if (a == "--sessions" && value(v) && parse_long(v, n) && n >= 1 && n <= 100) {
+        } else if (a == "--sessions" && parse_long(v, n) && n >= 1 && n <= 100) {
             m.state.log.sessions = static_cast<int>(n);
-        } else if (a == "--memory" && value(v) && parse_long(v, n)) {
+        } else if (a == "--memory" && parse_long(v, n)) {
             m.state.log_memory_bytes = static_cast<uint32_t>(n);
-        } else if (a == "--ignore-pc-link" && value(v) && parse_long(v, n)) {
+        } else if (a == "--ignore-pc-link" && parse_long(v, n)) {
             m.faults.ignore_pc_link = static_cast<int>(n);
-        } else if (a == "--no-answer" && value(v) && parse_key(v, key)) {
+        } else if (a == "--no-answer" && parse_key(v, key)) {
             m.faults.no_answer.insert(key);
-        } else if (a == "--wrong-echo" && value(v) && parse_key(v, key)) {
+        } else if (a == "--wrong-echo" && parse_key(v, key)) {
             m.faults.wrong_echo.insert(key);
-        } else if (a == "--top-speeds" && value(v) && parse_top_speeds(v, m.state.top_speeds)) {
-        } else if (a == "--trace" && value(v)) {
+        } else if (a == "--top-speeds" && parse_top_speeds(v, m.state.top_speeds)) {
+        } else if (a == "--trace") {
             trace_path = v;
         } else if (a == "--trace-times") {
             trace_times = true;
-        } else if (a == "--settings" && value(v) && v.size() == 14) {
+        } else if (a == "--settings" && v.size() == 14) {
             for (size_t k = 0; k < 7; ++k) {
                 char* end = nullptr;
                 const std::string byte = v.substr(2 * k, 2);
@@ -277,58 +316,58 @@ std::string apply_options(const std::vector<std::string>& args, DeviceModel& m)
                 if (*end)
                     return "zr45sim: bad settings bytes: " + v;
             }
-        } else if (a == "--pace" && value(v) && parse_long(v, n) && n > 0) {
+        } else if (a == "--pace" && parse_long(v, n) && n > 0) {
             m.pace_bytes_per_s = static_cast<double>(n) / 10.0;
-        } else if (a == "--log-area" && value(v) && v.find(':') != std::string::npos &&
+        } else if (a == "--log-area" && v.find(':') != std::string::npos &&
                    parse_long(v.substr(0, v.find(':')), n) && parse_long(v.substr(v.find(':') + 1), n2)) {
             m.state.log.dlg_addr = m.state.log.first_record = static_cast<uint32_t>(n);
             m.state.log.size = static_cast<uint32_t>(n2);
-        } else if (a == "--log-start" && value(v) && parse_long(v, n)) {
+        } else if (a == "--log-start" && parse_long(v, n)) {
             m.state.log.first_record = static_cast<uint32_t>(n);
-        } else if (a == "--log-tail" && value(v) && parse_long(v, n) && n >= 0) {
+        } else if (a == "--log-tail" && parse_long(v, n) && n >= 0) {
             m.state.log.tail_bytes = static_cast<uint32_t>(n);
-        } else if (a == "--clear-ms" && value(v) && parse_long(v, n) && n >= 0) {
+        } else if (a == "--clear-ms" && parse_long(v, n) && n >= 0) {
             m.state.log.clear_us = static_cast<int64_t>(n) * 1000;
-        } else if (a == "--lose-read" && value(v) &&
+        } else if (a == "--lose-read" &&
                    parse_range(v, m.state.log.faults.lose_first, m.state.log.faults.lose_count)) {
-        } else if (a == "--wrong-length" && value(v) &&
+        } else if (a == "--wrong-length" &&
                    parse_range(v, m.state.log.faults.wrong_first, m.state.log.faults.wrong_count)) {
-        } else if (a == "--unplug-at-read" && value(v) && parse_long(v, n) && n >= 1) {
+        } else if (a == "--unplug-at-read" && parse_long(v, n) && n >= 1) {
             m.faults.unplug_key = request_key(0x04);
             m.faults.unplug_at = static_cast<int>(n);
-        } else if (a == "--unplug-at" && value(v) && parse_unplug(v, m.faults)) {
-        } else if (a == "--chunk" && value(v) && parse_long(v, n) && n >= 1) {
+        } else if (a == "--unplug-at" && parse_unplug(v, m.faults)) {
+        } else if (a == "--chunk" && parse_long(v, n) && n >= 1) {
             m.chunk_bytes = static_cast<size_t>(n);
-        } else if (a == "--chunk-gap-ms" && value(v) && parse_long(v, n) && n >= 0) {
+        } else if (a == "--chunk-gap-ms" && parse_long(v, n) && n >= 0) {
             m.chunk_gap_us = static_cast<int64_t>(n) * 1000;
-        } else if (a == "--garbage" && value(v) && parse_long(v, n) && n >= 0 && n <= 4096) {
+        } else if (a == "--garbage" && parse_long(v, n) && n >= 0 && n <= 4096) {
             m.faults.garbage = static_cast<int>(n);
-        } else if (a == "--damage-read" && value(v) &&
+        } else if (a == "--damage-read" &&
                    parse_range(v, m.state.log.faults.damage_first, m.state.log.faults.damage_count)) {
-        } else if (a == "--poi" && value(v) && parse_poi(v, m.state)) {
-        } else if (a == "--dump-log" && value(v)) {
+        } else if (a == "--poi" && parse_poi(v, m.state)) {
+        } else if (a == "--dump-log") {
             dump_path = v;
-        } else if (a == "--track-points" && value(v) && parse_track_points(v, m.state.tracks.points)) {
+        } else if (a == "--track-points" && parse_track_points(v, m.state.tracks.points)) {
         } else if (a == "--no-extended-buffer") {
             m.state.tracks.extended_buffer = false;
-        } else if (a == "--lose-erase" && value(v) &&
+        } else if (a == "--lose-erase" &&
                    parse_range(v, m.state.tracks.faults.lose_erase_first, m.state.tracks.faults.lose_erase_count)) {
-        } else if (a == "--lose-write" && value(v) &&
+        } else if (a == "--lose-write" &&
                    parse_range(v, m.state.tracks.faults.lose_write_first, m.state.tracks.faults.lose_write_count)) {
-        } else if (a == "--dump-tracks" && value(v)) {
+        } else if (a == "--dump-tracks") {
             m.state.tracks.dump_path = v;
-        } else if (a == "--test-fail" && value(v) && parse_hex32(v, m.state.self_test.failed_items)) {
-        } else if (a == "--test-result-ms" && value(v) && parse_long(v, n) && n >= 0) {
+        } else if (a == "--test-fail" && parse_hex32(v, m.state.self_test.failed_items)) {
+        } else if (a == "--test-result-ms" && parse_long(v, n) && n >= 0) {
             m.state.self_test.result_delay_us = static_cast<int64_t>(n) * 1000;
         } else if (a == "--no-test-result") {
             m.state.self_test.result_lost = true;
-        } else if (a == "--battery" && value(v) && parse_long(v, n) && n >= 0 && n <= 0xFFFF) {
+        } else if (a == "--battery" && parse_long(v, n) && n >= 0 && n <= 0xFFFF) {
             m.state.self_test.battery_voltage = static_cast<uint16_t>(n);
-        } else if (a == "--snr" && value(v) && parse_snr(v, m.state.self_test)) {
-        } else if (a == "--touch-version" && value(v)) {
+        } else if (a == "--snr" && parse_snr(v, m.state.self_test)) {
+        } else if (a == "--touch-version") {
             m.state.self_test.touch_version = v;
         } else {
-            return "zr45sim: bad option: " + a;
+            return "zr45sim: bad value for " + a + ": " + v;
         }
     }
     // Whatever the order of the options: --extended always, else the firmware text decides.

@@ -13,10 +13,22 @@ namespace zr45::sim {
 constexpr const char* kCurrentFirmware = "V2.0G";
 void answer_like_current_firmware(DeviceModel& model);
 
+// An option of zr45sim: its name, the value it takes (empty: none) and what
+// it means. Every option the simulator takes is in sim_options(): the usage
+// text and the manual page are made from it, and a name not in it is refused.
+struct SimOption {
+    std::string name;
+    std::string value;
+    std::string meaning;
+};
+const std::vector<SimOption>& sim_options();
+
 // Applies the options to the model; returns an error text, empty when all
 // options were understood.
 std::string apply_options(const std::vector<std::string>& args, DeviceModel& model);
 std::string usage_text();
+// The manual page (roff, section 1), for the package.
+std::string manual_page();
 // What the options ask for when the simulator ends (the track area's dump);
 // an error text, empty when all went well.
 std::string finish_options(DeviceModel& model);

@@ -204,6 +204,10 @@ TEST_F(ConvertCli, UsageErrors)
     const RunResult missing = run_zr45({"-C", dir.string(), "convert", "gone.sbp"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "gone.sbp not exist!\n");
+    const std::string no_folder = (dir / "gone").string();
+    const RunResult nowhere = run_zr45({"-C", no_folder, "convert", "ride.sbp"});
+    EXPECT_EQ(nowhere.status, 1);
+    EXPECT_EQ(nowhere.err, "zr45: cannot change to " + no_folder + "\n");
 }
 
 }  // namespace

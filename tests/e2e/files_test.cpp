@@ -2,7 +2,8 @@
 // them: every action that reads a log file names the file and the reason it
 // was refused, and an output that cannot be made is never called made. The
 // tests run as root, so "unreadable" and "full" come from paths nobody can
-// use: a name under a regular file, /proc/self/mem, /dev/full.
+// use: a name under a regular file, /proc/self/mem, a limit on the size of
+// the files it writes.
 #include "harness.h"
 #include "log_records.h"
 
@@ -139,13 +140,15 @@ TEST(LargeLogFile, TheFirstEightMebibytesAreReadAndTheRestIsNamedAsLeftOut)
 }
 
 // An output that cannot be made: its line names it and says why, the run
-// fails and the outputs that were made are not claimed.
+// fails, the outputs that were made are not claimed and no temporary file is
+// left. A full disk is a limit on the size of the files zr45 writes.
 struct BadOutput {
     const char* legend;
     Lines action;  // after "-C DIR"
     std::function<void(const fs::path& dir)> prepare;
     std::string said;  // the start of a line of standard output, or with box set the whole of standard error
     bool box;
+    long long file_size_limit = 0;
 };
 
 void PrintTo(const BadOutput& c, std::ostream* os) { *os << c.legend; }
@@ -156,31 +159,34 @@ void folder_with_a_file(const fs::path& folder)
     write_file((folder / "keep").string(), {1});
 }
 
+void nothing(const fs::path&) {}
+
+constexpr long long kFullDisk = 1000;  // bytes a file may hold
+
 const BadOutput kBadOutputs[] = {
-    {"nmea_on_a_full_disk", {"convert", "ride.sbp", "--gpx"},
-     [](const fs::path& d) { fs::create_symlink("/dev/full", d / "ride.NMEA"); },
-     "ride.NMEA not made: it could not be written (No space left on device)", false},
-    {"gpx_not_made_when_nmea_was_not", {"convert", "ride.sbp", "--gpx"},
-     [](const fs::path& d) { fs::create_symlink("/dev/full", d / "ride.NMEA"); },
-     "ride.gpx not made: ride.NMEA was not written", false},
-    {"plt_on_a_full_disk", {"convert", "ride.sbp", "--plt"},
+    {"nmea_on_a_full_disk", {"convert", "ride.sbp", "--gpx"}, nothing,
+     "ride.NMEA not made: it could not be written (File too large)", false, kFullDisk},
+    {"gpx_not_made_when_nmea_was_not", {"convert", "ride.sbp", "--gpx"}, nothing,
+     "ride.gpx not made: ride.NMEA was not written", false, kFullDisk},
+    {"plt_on_a_full_disk", {"convert", "ride.sbp", "--plt"}, nothing,
+     "ride.plt not made: it could not be written (File too large)", false, kFullDisk},
+    {"plt_on_a_device", {"convert", "ride.sbp", "--plt"},
      [](const fs::path& d) { fs::create_symlink("/dev/full", d / "ride.plt"); },
-     "ride.plt not made: it could not be written (No space left on device)", false},
+     "ride.plt not made: it is a device, not a file", false},
     {"plt_where_a_folder_stands", {"convert", "ride.sbp", "--plt"},
-     [](const fs::path& d) { folder_with_a_file(d / "ride.plt"); },
-     "ride.plt not made: it cannot be created (Is a directory)", false},
-    {"converted_csv_on_a_full_disk", {"convert", "ride.sbp", "--plt", "--csv"},
-     [](const fs::path& d) { fs::create_symlink("/dev/full", d / "ride.csv"); },
-     "ride.csv not made: it could not be written (No space left on device)", false},
+     [](const fs::path& d) { folder_with_a_file(d / "ride.plt"); }, "ride.plt not made: it is a folder, not a file",
+     false},
+    {"converted_csv_on_a_full_disk", {"convert", "ride.sbp", "--plt", "--csv"}, nothing,
+     "ride.csv not made: it could not be written (File too large)", false, kFullDisk},
     {"split_piece_where_a_folder_stands", {"convert", "ride.sbp", "--split"},
      [](const fs::path& d) { folder_with_a_file(d / "ride_X000.SBP"); },
-     "ride_X000.SBP not made: it cannot be created (Is a directory)", false},
+     "ride_X000.SBP not made: it is a folder, not a file", false},
     {"gpx_where_a_folder_stands", {"convert", "ride.sbp", "--gpx"},
-     [](const fs::path& d) { folder_with_a_file(d / "ride.gpx"); },
-     "ride.gpx not made: gpsbabel failed (exit status 1): Cannot open", false},
-    {"table_csv_on_a_full_disk", {"load", "ride.sbp", "csv", "/dev/full"}, [](const fs::path&) {},
-     "/dev/full not made: it could not be written (No space left on device)\n", true},
-    {"table_csv_under_a_regular_file", {"load", "ride.sbp", "csv", "ride.sbp/x.csv"}, [](const fs::path&) {},
+     [](const fs::path& d) { folder_with_a_file(d / "ride.gpx"); }, "ride.gpx not made: it is a folder, not a file",
+     false},
+    {"table_csv_on_a_full_disk", {"load", "ride.sbp", "csv", "x.csv"}, nothing,
+     "x.csv not made: it could not be written (File too large)\n", true, kFullDisk},
+    {"table_csv_under_a_regular_file", {"load", "ride.sbp", "csv", "ride.sbp/x.csv"}, nothing,
      "ride.sbp/x.csv not made: it cannot be created (Not a directory)\n", true},
 };
 
@@ -196,7 +202,9 @@ TEST_P(BadOutputFile, IsNamedWithTheReasonAndNotCalledMade)
     c.prepare(dir);
     Lines args{"-C", dir};
     args.insert(args.end(), c.action.begin(), c.action.end());
-    const RunResult r = run_zr45(args);
+    RunOptions options;
+    options.file_size_limit = c.file_size_limit;
+    const RunResult r = run_program_with(ZR45_BIN, args, options);
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     if (c.box) {
         EXPECT_EQ(r.err, c.said);
@@ -205,7 +213,9 @@ TEST_P(BadOutputFile, IsNamedWithTheReasonAndNotCalledMade)
     }
     EXPECT_FALSE(has_line(r, "ride.*files generated")) << r.out;
     EXPECT_FALSE(has_line(r, " CSV file created.")) << r.out;
-    EXPECT_TRUE(fs::is_character_file("/dev/full"));  // a device is written to, never removed
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));  // a device is never replaced
+    for (const auto& e : fs::directory_iterator(dir))
+        EXPECT_NE(e.path().filename().string()[0], '.') << "a temporary file was left: " << e.path();
 }
 
 TEST(DownloadedLogFile, ThatCannotBeCreatedIsNamedWithTheReasonAndNothingIsRead)
@@ -222,30 +232,34 @@ TEST(DownloadedLogFile, ThatCannotBeCreatedIsNamedWithTheReasonAndNothingIsRead)
 }
 
 // A download onto a full disk goes no further than the failed write and says
-// why; the log and the track image alike (the image's fixed name is a link to
-// /dev/full here).
+// why; the log and the track image alike. What was written is not kept.
 TEST(DownloadedFile, OnAFullDiskSaysTheWriteFailedAndWhy)
 {
     struct Case {
         std::vector<std::string> actions;
         const char* name;
         const char* failed;
+        const char* not_kept;
     };
     const Case cases[] = {
-        {{"download-log", "/dev/full"}, "/dev/full", "Failed to download log data!"},
-        {{"tracks-download"}, "ZR45_TRK_64KB.bin", "Failed to download TRK data!"},
+        {{"download-log", "x.sbp"}, "x.sbp", "Failed to download log data!",
+         "Incomplete log file not kept: x.sbp (File too large)"},
+        {{"tracks-download"}, "ZR45_TRK_64KB.bin", "Failed to download TRK data!",
+         "Incomplete TRK file not kept: ZR45_TRK_64KB.bin (File too large)"},
     };
     for (const Case& c : cases) {
         const fs::path dir = make_temp_dir();
-        fs::create_symlink("/dev/full", dir / "ZR45_TRK_64KB.bin");
         Simulator sim({"--points", "400"});
         std::vector<std::string> args = {"--port", sim.port(), "-y", "-C", dir.string()};
         args.insert(args.end(), c.actions.begin(), c.actions.end());
-        const RunResult r = run_zr45(args);
+        RunOptions options;
+        options.file_size_limit = 4096;
+        const RunResult r = run_program_with(ZR45_BIN, args, options);
         EXPECT_EQ(r.status, 1) << c.name;
-        EXPECT_TRUE(has_line(r, "Write to file " + std::string(c.name) + " failed! (No space left on device)")) << r.out;
+        EXPECT_TRUE(has_line(r, "Write to file " + std::string(c.name) + " failed! (File too large)")) << r.out;
         EXPECT_TRUE(has_line(r, c.failed)) << r.out;
-        EXPECT_TRUE(fs::is_character_file("/dev/full"));
+        EXPECT_TRUE(has_line(r, c.not_kept)) << r.out;
+        EXPECT_TRUE(fs::is_empty(dir)) << c.name;
         fs::remove_all(dir);
     }
 }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,6 +92,16 @@ Simulator::~Simulator() { stop(); }
 RunResult run_program(const std::string& program, const std::vector<std::string>& args, const std::string& workdir,
                       int timeout_s)
 {
+    RunOptions options;
+    options.workdir = workdir;
+    options.timeout_s = timeout_s;
+    return run_program_with(program, args, options);
+}
+
+RunResult run_program_with(const std::string& program, const std::vector<std::string>& args,
+                           const RunOptions& options)
+{
+    const std::string& workdir = options.workdir;
     int out[2], err[2];
     // Close-on-exec: a program that another thread starts meanwhile must not
     // keep this run's pipes open (dup2 gives the child's copies back to it).
@@ -107,15 +118,25 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
         ::close(err[0]);
         if (!workdir.empty() && ::chdir(workdir.c_str()) != 0)
             ::_exit(126);
+        if (options.file_size_limit > 0) {
+            const rlimit limit{static_cast<rlim_t>(options.file_size_limit), RLIM_INFINITY};
+            ::signal(SIGXFSZ, SIG_IGN);  // the write fails instead
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                ::_exit(125);
+        }
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
     ::close(out[1]);
     ::close(err[1]);
     RunResult r;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
-    bool out_open = true, err_open = true, timed_out = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_s);
+    bool out_open = true, err_open = true, timed_out = false, killed = false;
     while (out_open || err_open) {
+        if (options.kill_when && !killed && options.kill_when(pid)) {
+            ::kill(pid, SIGKILL);
+            killed = true;
+        }
         pollfd p[2] = {{out_open ? out[0] : -1, POLLIN, 0}, {err_open ? err[0] : -1, POLLIN, 0}};
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
@@ -123,7 +144,8 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
             ::kill(pid, SIGKILL);
             break;
         }
-        ::poll(p, 2, static_cast<int>(left.count()));
+        // A condition to watch is looked at again every millisecond.
+        ::poll(p, 2, options.kill_when && !killed ? 1 : static_cast<int>(left.count()));
         char buf[4096];
         for (int i = 0; i < 2; ++i) {
             if (!(p[i].revents & (POLLIN | POLLHUP)))

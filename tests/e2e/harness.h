@@ -2,6 +2,7 @@
 // Runs zr45sim on a pseudo-terminal and the zr45 program against it, the way
 // a user or a script would, and captures what zr45 printed.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,20 @@ private:
 // timeout_s seconds (the run is then killed and status is -1).
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
                       const std::string& workdir = {}, int timeout_s = 60);
+
+// How run_program_with runs it, beyond run_program's choices.
+struct RunOptions {
+    std::string workdir;
+    int timeout_s = 60;
+    // Writes to a regular file stop at this many bytes with "File too large",
+    // as on a full disk (0: no limit).
+    long long file_size_limit = 0;
+    // Asked over and over while the program runs, with its process id: true
+    // kills it at once (SIGKILL; status is then -1).
+    std::function<bool(int pid)> kill_when;
+};
+RunResult run_program_with(const std::string& program, const std::vector<std::string>& args,
+                           const RunOptions& options);
 
 inline RunResult run_zr45(const std::vector<std::string>& args, const std::string& workdir = {})
 {

@@ -99,7 +99,8 @@ TEST_F(LogE2E, OverwriteAnsweredNoKeepsTheFile)
     auto sim = start({});
     std::ofstream(path("o.sbp")) << "mine";
     const RunResult r = zr45(sim->port(), {"download-log", "o.sbp"});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("o.sbp kept: not overwritten\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.err, "o.sbp exists!\r\nOverwrite? -> No\n");
     EXPECT_EQ(read_bytes(path("o.sbp")), "mine");
     EXPECT_TRUE(trace_of("04").empty());

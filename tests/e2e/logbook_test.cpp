@@ -295,6 +295,11 @@ TEST_F(LogbookE2E, FilesItCannotUseAreLeftAlone)
         EXPECT_EQ(read_bytes(path(c.file.substr(0, c.file.find('/')))), before) << c.file;
     }
     EXPECT_EQ(zr45({"results", "three.sbp", "--csv"}, "other.sqlite").status, 0);
+
+    ASSERT_EQ(::mkdir(path("folder.sqlite").c_str(), 0755), 0);
+    const RunResult folder = zr45({"logbook", "--csv"}, "folder.sqlite");
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_EQ(folder.out.rfind("Logbook folder.sqlite: not a file", 0), 0u) << folder.out;
 }
 
 TEST_F(LogbookE2E, AFolderItCannotWriteIsNamed)

@@ -2,7 +2,7 @@
 // and what to do.
 #include "harness.h"
 
-#include "link/port.h"
+#include "host/serial_port.h"
 
 #include <functional>
 #include <grp.h>

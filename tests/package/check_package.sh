@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package in the build folder given, then checks what it
-# holds, its control fields, that its manual page and completion name every
-# action of zr45, and that lintian finds no error in it.
+# holds, its control fields, that the programs tell its version, that the
+# manual pages and the completion name every action of zr45 and every option
+# of zr45sim, and that lintian finds no error in it.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 # Nothing of the user's home is read or written.
@@ -31,11 +32,18 @@ dpkg-deb -I "$deb"
 depends=$(dpkg-deb -f "$deb" Depends)
 libraries=(libqt6core6 libqt6gui6 libqt6widgets6 libudev1)
 # The logbook brings SQLite: Depends holds it once zr45 links it.
-if readelf -d "$build/zr45" | grep -q 'libsqlite3'; then libraries+=(libsqlite3-0); fi
+if grep -q 'libsqlite3' <<<"$(readelf -d "$build/zr45")"; then libraries+=(libsqlite3-0); fi
 for lib in "${libraries[@]}"; do
   grep -qE "(^|[ ,])$lib([ ,(]|$)" <<<"$depends" || problem "Depends lacks $lib: $depends"
 done
 grep -q gpsbabel <<<"$(dpkg-deb -f "$deb" Recommends)" || problem "Recommends lacks gpsbabel"
+
+# The programs tell the package's version.
+version=$(dpkg-deb -f "$deb" Version)
+for program in zr45 zr45sim; do
+  told=$("$build/$program" --version)
+  [[ $told == "$program $version" ]] || problem "$program --version says \"$told\", the package is $version"
+done
 
 # Every action that zr45 --help lists is in the packaged manual page and completion.
 packaged() { dpkg-deb --fsys-tarfile "$deb" | tar -xO "$1"; }
@@ -48,6 +56,23 @@ for a in $actions; do
   grep -qE "^    local actions='(.* )?$a( .*)?'" <<<"$completion" || problem "the completion lacks $a"
 done
 bash -n <<<"$completion" || problem "the completion is no bash script"
+# The command line's page speaks of the command line, not of the window's controls.
+if words=$(grep -owiE 'buttons?|box(es)?|edits?' <<<"$page" | sort -u | tr '\n' ' '); then
+  problem "the manual page of zr45 speaks of the window's controls: $words"
+fi
+
+# Every option that zr45sim --help lists is in its page's OPTIONS.
+sim_page=$(packaged ./usr/share/man/man1/zr45sim.1.gz | gunzip)
+sim_options=$("$build/zr45sim" --help | awk '/^  --/ {print $1}')
+[[ -n $sim_options ]] || problem "zr45sim --help lists no option"
+for o in $sim_options; do
+  grep -qF "\\fB${o//-/\\-}\\fR" <<<"$sim_page" || problem "the manual page of zr45sim lacks $o"
+done
+# The window's page tells of the logbook and where it lives.
+util_page=$(packaged ./usr/share/man/man1/zr45util.1.gz | gunzip)
+for text in '"Logbook"' 'logbook.sqlite' 'ZR45_LOGBOOK'; do
+  grep -qF "$text" <<<"$util_page" || problem "the manual page of zr45util lacks $text"
+done
 
 # Errors fail; the warnings kept are listed in the README's Install section.
 lintian --fail-on error "$deb" || problem "lintian found errors"

@@ -31,9 +31,18 @@ DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$
 
 fail=0
 problem() { echo "FAILED: $*"; fail=1; }
-/usr/bin/zr45 --version | grep -q '^zr45 V' || problem "zr45 --version"
-/usr/bin/zr45 --help | grep -q '^  show-settings' || problem "zr45 --help"
-[[ $(man -w zr45) == /usr/share/man/man1/zr45.1.gz ]] || problem "man -w zr45: $(man -w zr45 2>&1)"
-man -P cat zr45 2>/dev/null | head -n 30
+version=$(dpkg-query -W -f='${Version}' zr45-utility)
+for program in zr45 zr45sim; do
+  [[ $(/usr/bin/$program --version) == "$program $version" ]] || problem "$program --version: not $version"
+done
+# Whole outputs are read before they are searched: a reader that stops at its
+# first match would end the writer with SIGPIPE, and pipefail would count that.
+help=$(/usr/bin/zr45 --help)
+grep -q '^  show-settings' <<<"$help" || problem "zr45 --help"
+for page in zr45 zr45util zr45sim; do
+  [[ $(man -w $page) == /usr/share/man/man1/$page.1.gz ]] || problem "man -w $page: $(man -w $page 2>&1)"
+  page_text=$(man -P cat $page 2>/dev/null)
+  head -n 20 <<<"$page_text"
+done
 desktop-file-validate /usr/share/applications/zr45util.desktop || problem "desktop-file-validate"
 exit $fail

@@ -198,7 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "/nonexistent-dir/x.csv not made: it cannot be created (No such file or directory)"},
         UnwritableCsv{"under_a_file", "/proc/self/exe/x.csv",
                       "/proc/self/exe/x.csv not made: it cannot be created (Not a directory)"},
-        UnwritableCsv{"full_disk", "/dev/full", "/dev/full not made: it could not be written (No space left on device)"}),
+        UnwritableCsv{"a_device", "/dev/full", "/dev/full not made: it is a device, not a file"},
+        UnwritableCsv{"a_folder", "/proc", "/proc not made: it is a folder, not a file"}),
     [](const auto& info) { return std::string(info.param.legend); });
 
 TEST_P(CsvExportFailure, SaysWhetherCreatingOrWritingFailed)

@@ -3,7 +3,7 @@
 #include "fixture.h"
 #include "log_records.h"
 
-#include "core/process.h"
+#include "host/process.h"
 #include "log/convert.h"
 #include "log/plt.h"
 #include "log/split.h"
@@ -359,7 +359,7 @@ TEST_F(ConvertTest, AnOutputThatCannotBeCreatedIsReportedAndNotClaimed)
     fs::create_directories("ride.plt/in_the_way");
     EXPECT_EQ(convert("ride.sbp", false, false, true, true), 1);
     EXPECT_EQ(lines(), (std::vector<std::string>{"converting...",
-                                                 "ride.plt not made: it cannot be created (Is a directory)",
+                                                 "ride.plt not made: it is a folder, not a file",
                                                  "ride.csv", " CSV file created."}));
     EXPECT_TRUE(ui.boxes.empty());
 }
@@ -375,7 +375,9 @@ TEST_F(ConvertTest, GpsbabelMissingNamesTheOutputsNotMadeAndOpensNothing)
     EXPECT_EQ(lines(), (std::vector<std::string>{"converting...",
                                                  "ride.gpx not made: gpsbabel was not found on the PATH",
                                                  "ride.kml not made: gpsbabel was not found on the PATH"}));
-    EXPECT_EQ(files(), (std::set<std::string>{"ride.sbp", "ride.NMEA"}));
+    // The older KML stays as it was, and is not shown.
+    EXPECT_EQ(files(), (std::set<std::string>{"ride.sbp", "ride.NMEA", "ride.kml"}));
+    EXPECT_EQ(read_text("ride.kml"), "old");
     EXPECT_TRUE(ui.opened.empty());
 }
 
@@ -395,10 +397,11 @@ TEST_F(ConvertTest, GpxAndKmlRunsGoTogetherWhileTheProgressBarMoves)
     const ScopedPath path(fake_gpsbabel(
         "PATH=/usr/bin:/bin\n"
         "out=\"\"; prev=\"\"; for a in \"$@\"; do [ \"$prev\" = -F ] && out=\"$a\"; prev=\"$a\"; done\n"
-        "echo \"start $(date +%s%N)\" >> \"times.$out\"\n"
+        "name=$(basename \"$out\" | cut -d. -f2,3)\n"  // the output's hidden temporary: .NAME.XXXXXX
+        "echo \"start $(date +%s%N)\" >> \"times.$name\"\n"
         "sleep 1\n"
         "echo run > \"$out\"\n"
-        "echo \"end $(date +%s%N)\" >> \"times.$out\"\n"));
+        "echo \"end $(date +%s%N)\" >> \"times.$name\"\n"));
     int pumps = 0;
     s.device.channel.message_pump = [&] { ++pumps; };
 

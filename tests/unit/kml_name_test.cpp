@@ -166,7 +166,7 @@ TEST_F(KmlFile, TheFileIsReplacedByTheNamedOne)
     EXPECT_TRUE(write_kml_name(s, path("t.kml"), "a&b"));
     EXPECT_EQ(read("t.kml"), gpsbabel_kml("a&amp;b", "a&amp;b"));
     EXPECT_TRUE(s.log.lines().empty());
-    EXPECT_FALSE(std::filesystem::exists(path("t.kml.naming")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);  // no temporary left
 }
 
 TEST_F(KmlFile, AMissingOrForeignFileIsReportedAndLeftAsItWas)

@@ -190,8 +190,9 @@ TEST_F(LogDownloadTest, OverwriteAnsweredNoLeavesTheFileAndAsksNothingOfTheDevic
 {
     std::ofstream(file) << "old";
     connect();
-    EXPECT_EQ(download_log(s), 0);
+    EXPECT_EQ(download_log(s), 1);  // what follows must not take the old file for the log
     EXPECT_EQ(ui.questions, Lines{file + " exists!\r\nOverwrite?"});
+    EXPECT_EQ(lines().back(), file + " kept: not overwritten");
     EXPECT_EQ(file_bytes(file), "old");
     EXPECT_EQ(count_of(0x04), 0);
 }
@@ -297,6 +298,21 @@ TEST_F(LogDownloadTest, UnpluggingMidwayFailsCleanly)
     EXPECT_EQ(s.form.BitBtn_connect, "Connect");
     // Two reads answered, then no time-out waited out (one is over 2 s).
     EXPECT_LT(now_ms() - start_ms, 1000);
+}
+
+TEST_F(LogDownloadTest, UnpluggingMidwayOverAnOldFileLeavesItAsItWasAndKeepsNoPart)
+{
+    std::ofstream(file) << "old";
+    ui.answers = {true};
+    model().faults.unplug_key = 0x04;
+    model().faults.unplug_at = 3;
+    s.form.CheckBox_sbp_header = false;
+    connect();
+    EXPECT_EQ(download_log(s), 1);
+    EXPECT_EQ(lines_from("Failed to download log data!"),
+              (Lines{"Failed to download log data!", "Incomplete log file not kept: " + file + " is as it was"}));
+    EXPECT_EQ(file_bytes(file), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);  // no temporary left
 }
 
 TEST_F(LogDownloadTest, FailedLogInfoStopsTheDownloadInsteadOfUsingOldAddresses)

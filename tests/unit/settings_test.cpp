@@ -5,6 +5,8 @@
 #include "connection/settings.h"
 #include "link/messages.h"
 
+#include <cctype>
+
 namespace zr45 {
 namespace {
 
@@ -96,6 +98,33 @@ TEST(OptionBoxes, ItemListsAsTheDeviceNamesThem)
     const FormState f;
     EXPECT_EQ(boxes[4].items[static_cast<size_t>(f.*boxes[4].index)], "10S");
     EXPECT_EQ(boxes[3].items[static_cast<size_t>(f.*boxes[3].index)], "+00:00");
+}
+
+// Every item is found by its word (blanks gone, upper case) and by its text in
+// lower case with its blanks, and by no other item's: no two words of a box
+// are equal.
+TEST(OptionBoxes, EveryItemIsFoundWithOrWithoutItsBlanksInAnyCase)
+{
+    for (const OptionBox& box : option_boxes())
+        for (size_t i = 0; i < box.items.size(); ++i) {
+            const std::string& item = box.items[i];
+            std::string lower = item;
+            for (char& c : lower)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            EXPECT_EQ(find_item(box, setting_word(item)), static_cast<int>(i)) << box.label << " " << item;
+            EXPECT_EQ(find_item(box, "  " + lower + " "), static_cast<int>(i)) << box.label << " " << item;
+        }
+}
+
+TEST(OptionBoxes, WordsAndItemsNotInABox)
+{
+    const auto& boxes = option_boxes();
+    EXPECT_EQ(setting_word("1 SEC   "), "1SEC");
+    EXPECT_EQ(setting_word(" ns\tavg"), "NSAVG");
+    EXPECT_EQ(find_item(boxes[9], "1. 5 sec"), 1);
+    EXPECT_EQ(find_item(boxes[6], "NSAVG"), 1);
+    for (const char* text : {"", "3SEC", "1,5SEC", "SEC"})
+        EXPECT_EQ(find_item(boxes[9], text), -1) << text;
 }
 
 TEST(OptionBoxes, BoxWithoutSelectionSendsTheDevicesValue)

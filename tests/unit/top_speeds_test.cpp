@@ -143,7 +143,7 @@ TEST_F(TopSpeedsTest, UnwritableFileStillListsTheTablesAndFails)
     const Lines l = lines_after_connect();
     ASSERT_EQ(l.size(), 23u);
     EXPECT_EQ(l[0], "===TOP 10 MAX SPEED===");
-    EXPECT_EQ(l[22], "ZR45.SPD not made: it cannot be created (Is a directory)");
+    EXPECT_EQ(l[22], "ZR45.SPD not made: it is a folder, not a file");
 }
 
 TEST_F(TopSpeedsTest, ClearAsksFirst)

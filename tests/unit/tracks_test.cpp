@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <sstream>
 
 namespace zr45::testing {
@@ -219,7 +220,10 @@ TEST_F(TracksTest, ConversionWritesEachTracksSentencesAndCountsAndNamesItsKml)
               "<Placemark><name>RIDER_000004711_TRK_1</name></Placemark></Folder></Document></kml>");
     // Six runs, never one for the empty track; each an argument list. A
     // track's GPX and KML runs go together, so their order is not fixed.
+    // GPSBabel writes a hidden temporary beside each output: ./.NAME.XXXXXX.
     Lines calls = split_lines(read_file("gpsbabel.calls"));
+    for (std::string& call : calls)
+        call = std::regex_replace(call, std::regex(R"(-F \./\.(\S+)\.[A-Za-z0-9]{6}$)"), "-F $1");
     std::sort(calls.begin(), calls.end());
     Lines expected_calls = split_lines("-t -i nmea -f TRK0_142530.NMEA -o gpx -F TRK0_142530.NMEA.gpx\n"
               "-t -i nmea -f TRK0_142530.NMEA -o kml,lines=1,points=0,line_width=4,line_color=A000A000,floating=0 "
@@ -282,7 +286,7 @@ TEST_F(TracksTest, AnImageFileThatCannotBeCreatedStopsBeforeAnyRequest)
     connect_ok();
     EXPECT_EQ(download_tracks(s), 1);
     EXPECT_EQ(ui.boxes, Lines{"Create file ZR45_TRK_64KB.bin failed!"});
-    EXPECT_EQ(s.log.lines().back(), "ZR45_TRK_64KB.bin not made: it cannot be created (Is a directory)");
+    EXPECT_EQ(s.log.lines().back(), "ZR45_TRK_64KB.bin not made: it is a folder, not a file");
     EXPECT_TRUE(addresses(0x04).empty());
 }
 
@@ -497,7 +501,7 @@ TEST_F(TracksTest, AnNmeaFileThatCannotBeMadeSkipsItsTrackAndIsReported)
     s.form.Edit_trk2 = "as it was";
     EXPECT_EQ(convert_tracks(s), 1);
     EXPECT_EQ(s.form.Edit_trk2, "as it was");
-    EXPECT_EQ(lines()[3], "TRK1_142530.NMEA not made: it cannot be created (Is a directory)");
+    EXPECT_EQ(lines()[3], "TRK1_142530.NMEA not made: it is a folder, not a file");
     EXPECT_EQ(lines().size(), 3u + 1 + 3);
     EXPECT_EQ(lines().back(), "--> TRK2_142530.NMEA.kml created ");
 }

@@ -3,11 +3,11 @@
 // selected record, clicks on them and on a result selecting records, and the
 // graph saved as a picture.
 #include "app/main_window.h"
-#include "app/port_list.h"
 #include "app/qt_settings_store.h"
 #include "app/speed_graph.h"
 #include "app/track_view.h"
 #include "app/view_style.h"
+#include "connection/port_list.h"
 #include "e2e/harness.h"
 #include "log/results.h"
 #include "sim/log_memory.h"

@@ -2,8 +2,8 @@
 // sessions to the logbook (and opening the file again adds none), the page lists them with the personal bests on
 // top and marked, and a double click opens a session on "Browse".
 #include "app/main_window.h"
-#include "app/port_list.h"
 #include "app/qt_settings_store.h"
+#include "connection/port_list.h"
 #include "e2e/harness.h"
 #include "logbook/logbook_ops.h"
 #include "window/controls.h"

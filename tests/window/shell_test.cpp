@@ -1,10 +1,10 @@
 // The window shell's logic without a window: the port list and its rescans,
 // the search for the device's drive, and the stored port and baud rate.
-#include "app/drive_detect.h"
 #include "app/link_store.h"
-#include "app/port_list.h"
-#include "app/udev_ports.h"
+#include "connection/log_drive.h"
+#include "connection/port_list.h"
 #include "e2e/harness.h"
+#include "host/port_list.h"
 #include "unit/fixture.h"
 
 #include <gtest/gtest.h>

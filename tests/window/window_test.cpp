@@ -2,10 +2,10 @@
 // zr45sim on a pseudo-terminal, the settings store across runs, and a close
 // request while an operation waits. Boxes are answered by a watcher that reads
 // their text, as a user would.
-#include "app/drive_detect.h"
 #include "app/main_window.h"
-#include "app/port_list.h"
 #include "app/qt_settings_store.h"
+#include "connection/log_drive.h"
+#include "connection/port_list.h"
 #include "e2e/harness.h"
 #include "log/browse.h"
 #include "log_records.h"

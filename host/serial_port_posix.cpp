@@ -6,10 +6,10 @@
 // Reads wait in poll() for at most a millisecond, so a wait on a silent device
 // sleeps instead of spinning. A hang-up (the device unplugged) is remembered
 // and told through hung_up(), so no wait sleeps out its time on a dead port.
-#include "link/clock.h"
-#include "link/port.h"
+#include "host/serial_port.h"
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -70,7 +70,7 @@ public:
     {
         if (fd_ < 0 || hung_up_)
             return false;
-        const int64_t deadline = system_clock().now_us() + (static_cast<int64_t>(count) + 10) * 1000;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int64_t>(count) + 10);
         int done = 0;
         while (done < count) {
             ssize_t n = ::write(fd_, data + done, static_cast<size_t>(count - done));
@@ -82,7 +82,8 @@ public:
                 note_failure(errno);
                 return false;
             }
-            const int64_t left_us = deadline - system_clock().now_us();
+            const auto left_us =
+                std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now()).count();
             if (left_us <= 0)
                 return false;
             pollfd p{fd_, POLLOUT, 0};

@@ -1,9 +1,9 @@
 #pragma once
-// What the serial channel needs from a port: a read that waits about a
+// A serial port as the serial channel uses it: a read that waits about a
 // millisecond for bytes and returns what has arrived, a bounded write, word
 // of a hang-up, and a close that puts the port back as it was found. The
-// real port is a tty; tests and the simulator join the channel to a device
-// model through MemoryPort.
+// system's port is opened here (on POSIX systems a tty); tests and the
+// simulator join the channel to a device model through MemoryPort.
 #include <cstdint>
 #include <functional>
 #include <memory>

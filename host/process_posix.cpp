@@ -1,11 +1,10 @@
-#include "core/process.h"
-
-#include "model/text.h"
+// Running another program on POSIX systems: posix_spawnp with an argument
+// list, its standard error read through a pipe while it is waited for.
+#include "host/process.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -43,37 +42,6 @@ void kill_and_reap(pid_t pid)
     while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
 }
-
-}  // namespace
-
-std::string ProcessResult::describe() const
-{
-    switch (outcome) {
-    case Outcome::Exited:
-        break;
-    case Outcome::NotFound:
-        return "was not found on the PATH";
-    case Outcome::StartFailed:
-        return format("could not be started (%s)", std::strerror(error));
-    case Outcome::Signalled:
-        return format("was ended by signal %d", exit_status);
-    case Outcome::TimedOut:
-        return format("did not finish within %lld s", static_cast<long long>((bound.count() + 999) / 1000));
-    case Outcome::Cancelled:
-        return "was stopped";
-    case Outcome::StillRunning:
-        return "is still running";
-    }
-    if (exit_status == 0)
-        return "succeeded";
-    std::string text = format("failed (exit status %d)", exit_status);
-    const std::string first_line = error_output.substr(0, error_output.find('\n'));
-    if (!first_line.empty())
-        text += ": " + first_line;
-    return text;
-}
-
-namespace {
 
 // One started program while it is waited for.
 struct Running {

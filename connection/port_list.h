@@ -1,8 +1,8 @@
 #pragma once
 // The serial port list of the port box: the texts it shows, their order, and
 // which ports are new since the last look. The system's table of ports is a
-// plain source of raw names (udev on Linux), so all of this runs without one.
-#include "app/drive_detect.h"
+// plain source of raw names (host/port_list.h), so all of this runs without one.
+#include "host/drives.h"
 
 #include <functional>
 #include <optional>

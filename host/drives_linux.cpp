@@ -1,12 +1,12 @@
-#include "app/drive_detect.h"
-
-#include "core/session.h"
+// The mounted volumes from the mount table, their disks' identification from
+// sysfs.
+#include "host/drives.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
-#include <vector>
 
 namespace zr45 {
 
@@ -75,21 +75,10 @@ std::optional<fs::path> disk_device_dir(const DriveRoots& roots, const std::stri
 
 }  // namespace
 
-bool is_device_signature(const std::string& vendor, const std::string& product)
+std::vector<MountedVolume> mounted_volumes(const DriveRoots& roots)
 {
-    // The device answers "SD FLASH"; the sixth letter is taken in either case
-    // so that it passes while "SD Fla..." still does not.
-    return vendor.compare(0, 3, "STM") == 0 && product.compare(0, 5, "SD FL") == 0 && product.size() >= 6 &&
-           (product[5] == 'a' || product[5] == 'A');
-}
-
-std::optional<std::string> find_device_volume(const DriveRoots& roots)
-{
-    std::vector<Mount> mounts = read_mounts(roots.mount_table);
-    // Mount points in order, as drive letters are tried from A to Z.
-    std::stable_sort(mounts.begin(), mounts.end(),
-                     [](const Mount& a, const Mount& b) { return a.mount_point < b.mount_point; });
-    for (const Mount& m : mounts) {
+    std::vector<MountedVolume> volumes;
+    for (const Mount& m : read_mounts(roots.mount_table)) {
         if (m.device.rfind("/dev/", 0) != 0)
             continue;
         std::error_code ec;
@@ -99,24 +88,9 @@ std::optional<std::string> find_device_volume(const DriveRoots& roots)
         const auto dir = disk_device_dir(roots, device.filename().string());
         if (!dir)
             continue;
-        if (is_device_signature(first_line(*dir / "vendor"), first_line(*dir / "model")))
-            return m.mount_point;
+        volumes.push_back({m.mount_point, first_line(*dir / "vendor"), first_line(*dir / "model")});
     }
-    return std::nullopt;
-}
-
-int detect_log_drive(Session& s, const DriveRoots& roots)
-{
-    const auto volume = find_device_volume(roots);
-    if (!volume)
-        return 0;
-    const std::string path = (fs::path(*volume) / "GPSLOG.SBP").string();
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec))
-        return 0;
-    s.form.OpenDialog1_file_name = path;
-    s.ui().message_box(path);
-    return 1;
+    return volumes;
 }
 
 }  // namespace zr45

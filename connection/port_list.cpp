@@ -1,8 +1,8 @@
-#include "app/port_list.h"
+#include "connection/port_list.h"
 
-#include "app/drive_detect.h"
-#include "app/udev_ports.h"
+#include "connection/log_drive.h"
 #include "core/session.h"
+#include "host/port_list.h"
 #include "model/text.h"
 
 #include <algorithm>

@@ -2,18 +2,14 @@
 // Finding the device when it is mounted as a USB drive: among the mounted
 // volumes, the first (by mount point) whose disk reports the device's SCSI
 // vendor and model, and its log file "GPSLOG.SBP" in the volume's root.
+#include "host/drives.h"
+
 #include <optional>
 #include <string>
 
 namespace zr45 {
 
 class Session;
-
-// Where the mounted volumes and the kernel's view of the disks are read.
-struct DriveRoots {
-    std::string mount_table = "/proc/self/mounts";
-    std::string sysfs = "/sys";
-};
 
 // The inquiry identification the device's disk answers with: vendor "STM...",
 // product "SD FLa..." or "SD FLA...", compared on those characters only.

@@ -1,19 +1,9 @@
 #pragma once
-// The platform's table of serial ports and its device-change notices. On Linux
-// both come from udev: the tty devices that sit on a parent device (so the
-// pseudo-terminals and virtual consoles are not ports), and a monitor on the
-// tty and block subsystems.
-#include <optional>
-#include <string>
-#include <vector>
-
+// Notices of devices arriving, leaving or changing, so that the port list is
+// read again and a drive that appears is looked at. On Linux a udev monitor
+// on the tty and block subsystems.
 namespace zr45 {
 
-// The device paths of the serial ports, in udev's order; nothing when udev
-// cannot be asked.
-std::optional<std::vector<std::string>> system_serial_ports();
-
-// Notices of tty and block devices arriving, leaving or changing.
 class DeviceMonitor {
 public:
     DeviceMonitor();

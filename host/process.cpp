@@ -1,0 +1,34 @@
+#include "host/process.h"
+
+#include <cstring>
+
+namespace zr45 {
+
+std::string ProcessResult::describe() const
+{
+    switch (outcome) {
+    case Outcome::Exited:
+        break;
+    case Outcome::NotFound:
+        return "was not found on the PATH";
+    case Outcome::StartFailed:
+        return "could not be started (" + std::string(std::strerror(error)) + ")";
+    case Outcome::Signalled:
+        return "was ended by signal " + std::to_string(exit_status);
+    case Outcome::TimedOut:
+        return "did not finish within " + std::to_string((bound.count() + 999) / 1000) + " s";
+    case Outcome::Cancelled:
+        return "was stopped";
+    case Outcome::StillRunning:
+        return "is still running";
+    }
+    if (exit_status == 0)
+        return "succeeded";
+    std::string text = "failed (exit status " + std::to_string(exit_status) + ")";
+    const std::string first_line = error_output.substr(0, error_output.find('\n'));
+    if (!first_line.empty())
+        text += ": " + first_line;
+    return text;
+}
+
+}  // namespace zr45
