@@ -33,7 +33,6 @@ int main(int argc, char** argv)
     try {
         zr45::QtSettingsStore store;
         zr45::TForm1 window(store);
-        // (the demo opens the window on the simulated device with --port)
         window.start(command.options);
         return QApplication::exec();
     } catch (const std::exception& e) {

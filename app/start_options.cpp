@@ -3,6 +3,7 @@
 #include "model/version.h"
 
 #include <cstdlib>
+#include <utility>
 
 namespace zr45 {
 
@@ -30,9 +31,9 @@ StartCommand usage_error(const std::string& text)
     return printed(2, "zr45util: " + text + "\nTry 'zr45util --help'.\n");
 }
 
-bool set(const char* name)
+bool env_set(const char* variable)
 {
-    const char* value = std::getenv(name);
+    const char* value = std::getenv(variable);
     return value && *value;
 }
 
@@ -64,7 +65,7 @@ StartCommand parse_start_command(const std::vector<std::string>& args)
 
 std::string no_display_line()
 {
-    if (set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY"))
+    if (env_set("QT_QPA_PLATFORM") || env_set("DISPLAY") || env_set("WAYLAND_DISPLAY"))
         return {};
     return "zr45util: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
            "zr45 is the command line\n";

@@ -233,12 +233,14 @@ private slots:
         const QString file = work.filePath("ride.sbp");
         testing::write_log(file.toStdString(), testing::ride(120));  // two minutes: one session
         QVERIFY(QFile(work.filePath("empty.sbp")).open(QIODevice::WriteOnly));
-        const QByteArray logbook = qgetenv("ZR45_LOGBOOK");
-        qputenv("ZR45_LOGBOOK", work.filePath("logbook.sqlite").toUtf8());
 
         const StartCommand command = parse_start_command({"--port", "/dev/pts/77", file.toStdString()});
         QVERIFY(command.open_window);
+        // A logbook of this test's own (the window takes its path when it is made).
+        const QByteArray logbook = qgetenv("ZR45_LOGBOOK");
+        qputenv("ZR45_LOGBOOK", work.filePath("logbook.sqlite").toUtf8());
         start_window(command.options);
+        qputenv("ZR45_LOGBOOK", logbook);
         QCOMPARE(child<QComboBox>("ComboBox_COM")->currentText(), QString("/dev/pts/77"));
         QCOMPARE(child<QTabWidget>("PageControl")->currentWidget(), child<QWidget>("TabSheet_Browse"));
         QCOMPARE(child<QLabel>("Label_browse_file")->text(), QString("File: ride.sbp, 120 records"));
@@ -249,7 +251,6 @@ private slots:
         QVERIFY(window_->grab().save(ZR45_BUILD_DIR "/zr45util-start-file.png"));
 
         start_window(parse_start_command({work.filePath("empty.sbp").toStdString()}).options);
-        qputenv("ZR45_LOGBOOK", logbook);
         QCOMPARE(boxes_->texts, Lines{"Load SBP failed!"});
         QVERIFY(memo_has(work.filePath("empty.sbp").toStdString() + ": not a log file: it is empty"));
         QCOMPARE(child<QTabWidget>("PageControl")->currentIndex(), 0);
