@@ -27,8 +27,12 @@ TEST_P(FullLogE2E, DownloadHoldsTheNewestRecordsInOrder)
 {
     const FullLog c = GetParam();
     Simulator sim({"--points", std::to_string(c.points), "--trace", path("trace")});
-    const RunResult r = run_zr45({"--port", sim.port(), "--dir", dir, "show-identity", "download-log", "--no-header",
-                                  "full.sbp"});
+    // 4 MiB take about a minute at the device's pace, far longer in the
+    // sanitizer build on a busy machine: a bound that only a hang reaches.
+    const RunResult r = run_program(ZR45_BIN,
+                                    {"--port", sim.port(), "--dir", dir, "show-identity", "download-log",
+                                     "--no-header", "full.sbp"},
+                                    {}, 900);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.err, "");
     const Lines out = r.out_lines();

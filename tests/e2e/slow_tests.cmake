@@ -5,4 +5,5 @@ set_tests_properties("Blocks/TracksUpload.LeavesTheDevicesAreaEqualToTheFile/of_
                      TIMEOUT 900)
 # A full log memory's 4 MiB download takes about a minute.
 set_tests_properties("Points/FullLogE2E.DownloadHoldsTheNewestRecordsInOrder/Logged131072"
-                     "Points/FullLogE2E.DownloadHoldsTheNewestRecordsInOrder/Logged140000" PROPERTIES COST 500)
+                     "Points/FullLogE2E.DownloadHoldsTheNewestRecordsInOrder/Logged140000" PROPERTIES COST 500
+                     TIMEOUT 900)
