@@ -13,7 +13,6 @@
 
 namespace zr45 {
 
-
 std::string keep_incomplete_file(const std::string& kind, const std::string& name, ReplacingFile& file)
 {
     if (file.target_kind() != PathKind::Free) {
