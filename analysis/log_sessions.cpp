@@ -7,11 +7,17 @@ namespace zr45 {
 
 namespace {
 
-SbpRecord record_at(const uint8_t* records, size_t i) { return decode_sbp_record(records + i * kSbpRecordSize); }
+std::optional<int64_t> valid_time(const SbpRecord& r)
+{
+    const DecodedSbpTime decoded = decode_sbp_time(r.utc);
+    if (decoded.status != 0)
+        return std::nullopt;
+    return milliseconds_since_2000(decoded.time, r.msec);
+}
 
 }  // namespace
 
-std::vector<RecordSpan> cut_at_gaps(const uint8_t* records, size_t count, long gap_limit_s)
+std::vector<RecordSpan> cut_sessions(const SbpRecord* records, size_t count)
 {
     std::vector<RecordSpan> spans;
     if (count == 0)
@@ -21,13 +27,13 @@ std::vector<RecordSpan> cut_at_gaps(const uint8_t* records, size_t count, long g
     int64_t last_valid = 0;  // whole seconds
     size_t after_last_valid = 0;
     for (size_t i = 0; i < count; ++i) {
-        const DecodedSbpTime decoded = decode_sbp_time(record_at(records, i).utc);
+        const DecodedSbpTime decoded = decode_sbp_time(records[i].utc);
         if (decoded.status != 0)
             continue;
         const int64_t now = milliseconds_since_2000(decoded.time, 0) / 1000;
         // The records without a date-time just before are the device waiting
         // for its fix: they start the new session.
-        if (have_valid && now - last_valid > gap_limit_s)
+        if (have_valid && now - last_valid > kSessionGapSeconds)
             spans.push_back({after_last_valid, 0});
         have_valid = true;
         last_valid = now;
@@ -38,15 +44,47 @@ std::vector<RecordSpan> cut_at_gaps(const uint8_t* records, size_t count, long g
     return spans;
 }
 
-std::optional<int64_t> first_valid_time(const uint8_t* records, size_t count)
+std::optional<int64_t> first_valid_time(const SbpRecord* records, size_t count)
 {
-    for (size_t i = 0; i < count; ++i) {
-        const SbpRecord r = record_at(records, i);
-        const DecodedSbpTime decoded = decode_sbp_time(r.utc);
-        if (decoded.status == 0)
-            return milliseconds_since_2000(decoded.time, r.msec);
-    }
+    for (size_t i = 0; i < count; ++i)
+        if (const std::optional<int64_t> t = valid_time(records[i]))
+            return t;
     return std::nullopt;
+}
+
+std::optional<int64_t> last_valid_time(const SbpRecord* records, size_t count)
+{
+    for (size_t i = count; i-- > 0;)
+        if (const std::optional<int64_t> t = valid_time(records[i]))
+            return t;
+    return std::nullopt;
+}
+
+std::vector<LogSession> log_sessions(const SbpRecord* records, size_t count, const RecordFilter& filter)
+{
+    std::vector<LogSession> sessions;
+    for (const RecordSpan& span : cut_sessions(records, count)) {
+        LogSession s;
+        s.span = span;
+        s.start_ms = first_valid_time(records + span.first, span.count);
+        s.end_ms = last_valid_time(records + span.first, span.count);
+        const SpeedTrack track = speed_track(records + span.first, span.count, filter);
+        if (!track.empty()) {
+            s.distance = track.points.back().distance;
+            s.duration = track.points.back().t;
+            if (const std::optional<SpeedRun> best = best_window(track, 10))
+                s.best_10s = best->speed();
+        }
+        sessions.push_back(s);
+    }
+    return sessions;
+}
+
+SpeedAnalysis session_analysis(const SbpRecord* records, RecordSpan span, const RecordFilter& filter, size_t top)
+{
+    SpeedAnalysis a = speed_analysis(records + span.first, span.count, filter, top);
+    a.track.first_record = span.first;
+    return a;
 }
 
 SbpTime sbp_time_at(int64_t ms)

@@ -153,7 +153,7 @@ std::vector<ResultRow> result_rows(const SpeedAnalysis& analysis, SpeedUnit unit
     auto first_of = [&](ResultRow& row, size_t point) {
         const SpeedPoint& p = track.points[point];
         row.time = time_of_day_text(track.clock_ms(p.t));
-        row.row = p.record + 1;
+        row.row = track.browser_row(point);
     };
     auto speed_row = [&](const char* name, const std::optional<SpeedRun>& run, std::optional<double> speed = {}) {
         ResultRow row{name, "-", speed_unit, {}, 0, 0, run};
@@ -249,7 +249,7 @@ std::vector<TurnRow> turn_rows(const SpeedAnalysis& analysis, SpeedUnit unit)
         const SpeedPoint& first = track.points[t.first];
         rows.push_back({time_of_day_text(track.clock_ms(first.t)), speed(t.entry), speed(t.minimum), speed(t.exit),
                         format("%.0f", t.kept()), t.alpha ? speed(t.alpha->speed()) : "-", speed_unit_text(unit),
-                        first.record + 1, k});
+                        track.browser_row(t.first), k});
     }
     return rows;
 }
@@ -260,6 +260,65 @@ std::vector<std::string> turns_text_lines(const std::vector<TurnRow>& rows)
 }
 
 std::vector<std::string> turns_csv_lines(const std::vector<TurnRow>& rows) { return csv_lines(turns_table(rows)); }
+
+std::vector<RunRow> run_rows(const SpeedAnalysis& analysis, SpeedUnit unit)
+{
+    const SpeedTrack& track = analysis.track;
+    auto speed = [&](double v) { return format("%.2f", speed_in(unit, v)); };
+    std::vector<RunRow> rows;
+    for (size_t k = 0; k < analysis.runs.size(); ++k) {
+        const Run& r = analysis.runs[k];
+        const SpeedRun& s = r.stretch;
+        rows.push_back({time_of_day_text(track.clock_ms(s.start)), format("%.1f", s.end - s.start),
+                        format("%.0f", s.distance), r.best_2s ? speed(r.best_2s->speed()) : "-", speed(s.speed()),
+                        speed_unit_text(unit), track.browser_row(s.first), k});
+    }
+    return rows;
+}
+
+namespace {
+
+std::vector<std::vector<std::string>> runs_table(const std::vector<RunRow>& rows)
+{
+    std::vector<std::vector<std::string>> table{{"UTC", "Duration", "Distance", "Max 2 s", "Average", "Unit", "Row"}};
+    for (const RunRow& r : rows)
+        table.push_back({r.time, r.duration, r.distance, r.max_2s, r.average, r.unit, std::to_string(r.row)});
+    return table;
+}
+
+std::vector<std::vector<std::string>> sessions_table(const std::vector<LogSession>& sessions, SpeedUnit unit)
+{
+    std::vector<std::vector<std::string>> table{{"Session", "Start", "End", "Records", "Duration",
+                                                 std::string("Distance (") + distance_unit_text(unit) + ")", "10 s",
+                                                 "Unit"}};
+    for (size_t k = 0; k < sessions.size(); ++k) {
+        const LogSession& s = sessions[k];
+        table.push_back({std::to_string(k + 1), s.start_ms ? date_time_text(*s.start_ms) : "-",
+                         s.end_ms ? date_time_text(*s.end_ms) : "-", std::to_string(s.span.count),
+                         duration_text(s.duration), format("%.2f", distance_in(unit, s.distance)),
+                         s.best_10s ? format("%.2f", speed_in(unit, *s.best_10s)) : "-", speed_unit_text(unit)});
+    }
+    return table;
+}
+
+}  // namespace
+
+std::vector<std::string> runs_text_lines(const std::vector<RunRow>& rows)
+{
+    return aligned_lines(runs_table(rows), {false, true, true, true, true, false, true});
+}
+
+std::vector<std::string> runs_csv_lines(const std::vector<RunRow>& rows) { return csv_lines(runs_table(rows)); }
+
+std::vector<std::string> sessions_text_lines(const std::vector<LogSession>& sessions, SpeedUnit unit)
+{
+    return aligned_lines(sessions_table(sessions, unit), {true, false, false, true, true, true, true, false});
+}
+
+std::vector<std::string> sessions_csv_lines(const std::vector<LogSession>& sessions, SpeedUnit unit)
+{
+    return csv_lines(sessions_table(sessions, unit));
+}
 
 std::vector<std::string> left_out_csv_lines(const SpeedTrack& track)
 {

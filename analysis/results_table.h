@@ -2,6 +2,7 @@
 // The speed results as a table: one row per result with its value in the
 // chosen unit, the time of day (UTC) of its first record and that record's
 // row in the record browser; written as aligned text or CSV.
+#include "analysis/log_sessions.h"
 #include "analysis/speed_results.h"
 
 #include <cstddef>
@@ -86,6 +87,27 @@ struct TurnRow {
 std::vector<TurnRow> turn_rows(const SpeedAnalysis& analysis, SpeedUnit unit);
 std::vector<std::string> turns_text_lines(const std::vector<TurnRow>& rows);
 std::vector<std::string> turns_csv_lines(const std::vector<TurnRow>& rows);
+// One run as the runs table shows it.
+struct RunRow {
+    std::string time;      // "hh:mm:ss" UTC of its first record
+    std::string duration;  // seconds, one decimal
+    std::string distance;  // whole metres
+    std::string max_2s;    // the best 2 s inside it, "-" for none
+    std::string average;
+    std::string unit;
+    size_t row = 0;  // the browser row of its first record (from 1)
+    size_t run = 0;  // index into the analysis's runs
+};
+std::vector<RunRow> run_rows(const SpeedAnalysis& analysis, SpeedUnit unit);
+std::vector<std::string> runs_text_lines(const std::vector<RunRow>& rows);
+std::vector<std::string> runs_csv_lines(const std::vector<RunRow>& rows);
+
+// The sessions of a log, one row each: number (from 1), start and end (UTC
+// "YYYY-MM-DD HH:MM:SS"), records, duration, distance, best 10 s; as aligned
+// text or CSV, headings first.
+std::vector<std::string> sessions_text_lines(const std::vector<LogSession>& sessions, SpeedUnit unit);
+std::vector<std::string> sessions_csv_lines(const std::vector<LogSession>& sessions, SpeedUnit unit);
+
 // The count for each reason as CSV lines of two cells, the reason and the
 // count: what follows a CSV table that has no rows of its own for it.
 std::vector<std::string> left_out_csv_lines(const SpeedTrack& track);

@@ -55,6 +55,9 @@ struct Window {
     bool beats(const Window& other) const { return found && (!other.found || distance > other.distance + kDistanceSlack); }
 };
 
+// A window from a to a + T with the points that cover it: the last one at or
+// before its start to the first one at or after its end.
+SpeedRun window_run(const std::vector<double>& t, double a, double T, double distance);
 // The fastest window of length T that starts in [lo, hi] and lies T or more
 // from every start in taken.
 Window fastest_window(const Curve& curve, double T, double lo, double hi, const std::vector<double>& taken);
@@ -63,6 +66,8 @@ std::vector<SpeedRun> separate_windows(const Curve& curve, double T, size_t coun
 
 // The results on a curve made before, with the alphas' top list found before.
 SpeedResults speed_results(const SpeedTrack& track, const Curve& curve, size_t top, std::vector<SpeedRun> top_alpha);
+// The runs between the turns, on a curve made before.
+std::vector<Run> find_runs(const SpeedTrack& track, const Curve& curve, const std::vector<Turn>& turns);
 // The turns on a curve made before, without their alphas.
 std::vector<Turn> find_swings(const SpeedTrack& track, const Curve& curve);
 

@@ -46,8 +46,8 @@ bool for_each_piece(const std::vector<double>& t, double T, double lo, double hi
     }
 }
 
-// A window from a to a + T with the points that cover it: the last one at or
-// before its start to the first one at or after its end.
+}  // namespace
+
 SpeedRun window_run(const std::vector<double>& t, double a, double T, double distance)
 {
     const auto first = std::upper_bound(t.begin(), t.end(), a + kTimeSlack);
@@ -60,6 +60,8 @@ SpeedRun window_run(const std::vector<double>& t, double a, double T, double dis
     r.last = last == t.end() ? t.size() - 1 : static_cast<size_t>(last - t.begin());
     return r;
 }
+
+namespace {
 
 std::optional<SpeedRun> fastest_window(const Curve& curve, double T)
 {
@@ -274,6 +276,7 @@ SpeedAnalysis speed_analysis(const SbpRecord* records, size_t n, const RecordFil
     const Curve curve(a.track);
     a.turns = find_swings(a.track, curve);
     a.results = speed_results(a.track, curve, top, find_alphas(a.track, top, a.turns));
+    a.runs = find_runs(a.track, curve, a.turns);
     return a;
 }
 

@@ -103,12 +103,27 @@ struct Turn {
 // The turns of a track, in time order.
 std::vector<Turn> find_turns(const SpeedTrack& track);
 
-// A log's usable records, its results and turns, as shown together. The
+// A run: a reach between turns and stops. It stays at kRunSpeed or faster
+// from its first point to its last, lasts kRunSeconds or more, and ends at a
+// turn's swing, a pause or a point below kRunSpeed.
+constexpr double kRunSpeed = 5 * kNauticalMile / 3600;  // 5 knots, in m/s
+constexpr double kRunSeconds = 10.0;
+
+struct Run {
+    SpeedRun stretch;                // its points, time and distance; its speed is the average
+    std::optional<SpeedRun> best_2s;  // the fastest 2 s inside it
+};
+
+// The runs of a track between its turns, in time order.
+std::vector<Run> find_runs(const SpeedTrack& track, const std::vector<Turn>& turns);
+
+// A log's usable records, its results, turns and runs, as shown together. The
 // filter the records were judged by is the track's.
 struct SpeedAnalysis {
     SpeedTrack track;
     SpeedResults results;
     std::vector<Turn> turns;
+    std::vector<Run> runs;
 };
 SpeedAnalysis speed_analysis(const SbpRecord* records, size_t n, const RecordFilter& filter = {},
                              size_t top = kTopCount);

@@ -63,12 +63,25 @@ struct SpeedTrack {
     std::vector<LeftOutReason> reasons;  // one per record looked at; None for the records used
     RecordFilter filter;                 // the limits the records were judged by
     size_t records = 0;   // records looked at
+    // The log's index of the first record looked at: a session's track
+    // counts its records from there. SpeedPoint::record and reasons count
+    // from the first record looked at.
+    size_t first_record = 0;
     int64_t start_ms = 0;  // the first usable record, milliseconds after 2000-01-01 00:00:00 UTC
     bool empty() const { return points.empty(); }
     // The clock time of a point's time, in milliseconds after 2000.
     int64_t clock_ms(double t) const { return start_ms + static_cast<int64_t>(t * 1000.0 + 0.5); }
     // Whether the time from point k to k + 1 is a pause.
     bool pause_after(size_t k) const { return points[k + 1].t - points[k].t > kPauseSeconds; }
+    // The record browser's row (from 1) of a point's record.
+    size_t browser_row(size_t k) const { return first_record + points[k].record + 1; }
+    // Why the record in a browser row (from 1) was left out; None for a row
+    // this track did not look at.
+    LeftOutReason reason_at_row(size_t row) const
+    {
+        return row > first_record && row - first_record <= reasons.size() ? reasons[row - first_record - 1]
+                                                                          : LeftOutReason::None;
+    }
 };
 
 // Milliseconds after 2000-01-01 00:00:00 of a decoded date-time and the

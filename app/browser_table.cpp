@@ -31,10 +31,7 @@ QVariant BrowserTable::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole || !index.isValid())
         return {};
     if (index.column() == reason_column()) {
-        const auto record = static_cast<size_t>(index.row());
-        return record < track_.reasons.size()
-                   ? QString::fromStdString(left_out_reason_text(track_.reasons[record], track_.filter))
-                   : QString();
+        return QString::fromStdString(left_out_reason_text(track_.reason_at_row(model_row(index.row())), track_.filter));
     }
     return QString::fromStdString(model_.cell(model_row(index.row()), index.column()));
 }

@@ -44,7 +44,7 @@ const FilterOption kFilterOptions[] = {
 
 }  // namespace
 
-ResultsArgs parse_unit_csv(const std::string& action, const std::vector<std::string>& args, bool with_filter, bool with_top)
+ResultsArgs parse_unit_csv(const std::string& action, const std::vector<std::string>& args, ResultsWords words)
 {
     ResultsArgs r;
     auto fail = [&](const std::string& text) { r.error = action + ": " + text; };
@@ -53,7 +53,7 @@ ResultsArgs parse_unit_csv(const std::string& action, const std::vector<std::str
         const std::string* value = i + 1 < args.size() ? &args[i + 1] : nullptr;
         const FilterOption* filter = nullptr;
         for (const FilterOption& f : kFilterOptions)
-            if (with_filter && a == f.name)
+            if (words.filter && a == f.name)
                 filter = &f;
         if (a == "--csv") {
             r.options.csv = true;
@@ -62,7 +62,14 @@ ResultsArgs parse_unit_csv(const std::string& action, const std::vector<std::str
             ++i;
             if (!r.unit)
                 fail("--unit takes kmh, mph or kts");
-        } else if (a == "--top" && with_top) {
+        } else if (a == "--session" && words.session) {
+            const std::optional<long> n = value ? whole_number(*value) : std::nullopt;
+            ++i;
+            if (!n || *n < 1)
+                fail("--session takes a whole number from 1");
+            else
+                r.options.session = static_cast<size_t>(*n);
+        } else if (a == "--top" && words.top) {
             const std::optional<long> n = value ? whole_number(*value) : std::nullopt;
             ++i;
             if (!n || *n < 1 || *n > 99)
@@ -93,10 +100,10 @@ ResultsArgs parse_unit_csv(const std::string& action, const std::vector<std::str
 
 namespace {
 
-// The words of `results` (with_top) or `turns`: one FILE.
-ResultsArgs parse_results(const char* action, const std::vector<std::string>& args, bool with_top)
+// The words of `sessions`, `results`, `turns` or `runs`: one FILE.
+ResultsArgs parse_file_action(const char* action, const std::vector<std::string>& args, ResultsWords words)
 {
-    ResultsArgs r = parse_unit_csv(action, args, true, with_top);
+    ResultsArgs r = parse_unit_csv(action, args, words);
     auto fail = [&](const std::string& text) { r.error = std::string(action) + ": " + text; };
     if (r.error.empty() && r.files.size() != 1)
         fail(r.files.empty() ? "FILE is missing" : "more than one FILE given");
@@ -105,40 +112,58 @@ ResultsArgs parse_results(const char* action, const std::vector<std::string>& ar
 
 using Print = int (*)(Session&, const std::string&, const ResultsOptions&);
 
-int run(CliSession& s, const ResultsArgs& r, Print print)
+// An action on one file that prints a table for it.
+Action file_action(const char* name, const std::string& arguments, const std::string& help, int order,
+                   ResultsWords words, Print print)
 {
-    ResultsOptions options = r.options;
-    // Without --unit, the device's unit when a settings read came before.
-    options.unit = r.unit.value_or(results_unit(s));
-    return print(s, r.files.front(), options);
+    return {name, arguments, help, order, false,
+            [name, words](const std::vector<std::string>& args) { return parse_file_action(name, args, words).error; },
+            [name, words, print](CliSession& s, const std::vector<std::string>& args) {
+                const ResultsArgs r = parse_file_action(name, args, words);
+                ResultsOptions options = r.options;
+                // Without --unit, the device's unit when a settings read came before.
+                options.unit = r.unit.value_or(results_unit(s));
+                return print(s, r.files.front(), options);
+            }};
 }
 
-const char* const kFilterArguments = "[--max-hdop X] [--min-sats N] [--max-accel A] [--max-speed S]";
+const char* const kFilterArguments = " [--max-hdop X] [--min-sats N] [--max-accel A] [--max-speed S]";
 const char* const kFilterHelp =
     "; records count with HDOP at most X (5), at least N satellites (5), and no speed spike: a speed more than A "
     "m/s^2 (5) times the time to each usable neighbour away from both, or above S m/s (50)";
+const char* const kSessionHelp =
+    "; --session N: the N-th session (from 1) of the file alone, else each session in turn (a line \"Session N of "
+    "M: START to END UTC\" before each table; in CSV a Session column)";
+constexpr ResultsWords kSessionResults{true, false, true};
 
-const Registrar results_action(
-    {"results", std::string("FILE [--unit kmh|mph|kts] [--csv] [--top N] ") + kFilterArguments,
-     std::string("the speed results of a log file (best 2 s, 10 s, 5 x 10 s, 500 m, nautical mile, hour, alpha 500, "
-                 "distance) as aligned text or CSV, then the records left out for each reason; --top N: the N best "
-                 "(1-99) of 2 s, 10 s, 500 m, nautical mile and alpha 500 that do not overlap, ranked; the unit is "
-                 "the device's when its settings were read, else knots") +
-         kFilterHelp,
-     65, false, [](const std::vector<std::string>& args) { return parse_results("results", args, true).error; },
-     [](CliSession& s, const std::vector<std::string>& args) {
-         return run(s, parse_results("results", args, true), print_speed_results);
-     }});
+const Registrar sessions_action(file_action(
+    "sessions", "FILE [--unit kmh|mph|kts] [--csv]",
+    "the sessions of a log file (cut where more than an hour passes between two records), one row each: number, "
+    "start and end (UTC), records, duration, distance and best 10 s",
+    64, {}, print_sessions));
 
-const Registrar turns_action(
-    {"turns", std::string("FILE [--unit kmh|mph|kts] [--csv] ") + kFilterArguments,
-     std::string("the turns (gybes and tacks) of a log file, one row each: time, entry, minimum and exit speed, the "
-                 "share kept, the alpha 500 through it; then the records left out for each reason") +
-         kFilterHelp,
-     66, false, [](const std::vector<std::string>& args) { return parse_results("turns", args, false).error; },
-     [](CliSession& s, const std::vector<std::string>& args) {
-         return run(s, parse_results("turns", args, false), print_turns);
-     }});
+const Registrar results_action(file_action(
+    "results", std::string("FILE [--unit kmh|mph|kts] [--csv] [--top N] [--session N]") + kFilterArguments,
+    std::string("the speed results of a log file (best 2 s, 10 s, 5 x 10 s, 500 m, nautical mile, hour, alpha 500, "
+                "distance) as aligned text or CSV, then the records left out for each reason; --top N: the N best "
+                "(1-99) of 2 s, 10 s, 500 m, nautical mile and alpha 500 that do not overlap, ranked; the unit is "
+                "the device's when its settings were read, else knots") +
+        kSessionHelp + kFilterHelp,
+    65, {true, true, true}, print_speed_results));
+
+const Registrar turns_action(file_action(
+    "turns", std::string("FILE [--unit kmh|mph|kts] [--csv] [--session N]") + kFilterArguments,
+    std::string("the turns (gybes and tacks) of a log file, one row each: time, entry, minimum and exit speed, the "
+                "share kept, the alpha 500 through it; then the records left out for each reason") +
+        kSessionHelp + kFilterHelp,
+    66, kSessionResults, print_turns));
+
+const Registrar runs_action(file_action(
+    "runs", std::string("FILE [--unit kmh|mph|kts] [--csv] [--session N]") + kFilterArguments,
+    std::string("the runs of a log file (the reaches between turns and stops that stay above 5 knots for 10 s or "
+                "more), one row each: time, duration (s), distance (m), best 2 s and average speed") +
+        kSessionHelp + kFilterHelp,
+    67, kSessionResults, print_runs));
 
 }  // namespace
 

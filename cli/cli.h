@@ -104,16 +104,21 @@ Invocation parse_command_line(const std::vector<std::string>& words, Answer defa
 int run(int argc, char** argv);
 
 // The words of an action that takes [--unit kmh|mph|kts] [--csv] and
-// files; with_filter also the options that change which records count, and
-// with_top --top N. error is the usage error, empty when the words are fine.
+// files, and which of the further options it takes: those that change which
+// records count, --top N, --session N. error is the usage error, empty when
+// the words are fine.
 struct ResultsArgs {
     std::vector<std::string> files;
     std::optional<SpeedUnit> unit;
     ResultsOptions options;
     std::string error;
 };
-ResultsArgs parse_unit_csv(const std::string& action, const std::vector<std::string>& args, bool with_filter = false,
-                           bool with_top = false);
+struct ResultsWords {
+    bool filter = false;
+    bool top = false;
+    bool session = false;
+};
+ResultsArgs parse_unit_csv(const std::string& action, const std::vector<std::string>& args, ResultsWords words = {});
 
 // Checks for arguments.
 std::string no_arguments(const std::string& action, const std::vector<std::string>& args);

@@ -3,6 +3,7 @@
 // operation reads or changes. The window owns one, the command line owns one,
 // every test builds its own; operations take it as their first parameter and
 // touch nothing else, so two sessions in one process never meet.
+#include "analysis/log_sessions.h"
 #include "analysis/speed_results.h"
 #include "core/form_state.h"
 #include "core/front_end.h"
@@ -59,8 +60,13 @@ public:
     ConvertStatistic convert_statistic;
     // What the last self-test left: its colours, picture and measured values.
     SelfTestResult self_test;
-    // The speed results of the browser's log (or of the last file the
-    // results were printed for).
+    // The browser's log cut into sessions, in the order of its records, and
+    // the one chosen: the records, results, turns and runs shown are of that
+    // session alone.
+    std::vector<LogSession> log_sessions;
+    size_t chosen_session = 0;
+    // The speed results of the chosen session of the browser's log (or of
+    // the last session the results were printed for).
     SpeedAnalysis analysis;
     // "TRK Tag Del" clicks made with a port open, wrapping at 256.
     uint8_t track_tag_clicks = 0;

@@ -5,6 +5,7 @@
 #include "model/text.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace zr45 {
 
@@ -13,22 +14,41 @@ SpeedUnit results_unit(const Session& s)
     return s.device.settings_read ? unit_of_setting(s.device.settings.unit) : SpeedUnit::Knots;
 }
 
+void choose_session(Session& s, size_t k)
+{
+    if (k >= s.log_sessions.size())
+        return;
+    s.chosen_session = k;
+    s.analysis = session_analysis(s.browser.records().data(), s.log_sessions[k].span);
+}
+
 void analyse_browser_records(Session& s)
 {
     const std::vector<SbpRecord>& records = s.browser.records();
-    s.analysis = speed_analysis(records.data(), records.size());
+    s.log_sessions = log_sessions(records.data(), records.size());
+    s.analysis = SpeedAnalysis{};
+    s.chosen_session = 0;
+    if (!s.log_sessions.empty())
+        choose_session(s, s.log_sessions.size() - 1);
+}
+
+std::pair<size_t, size_t> chosen_session_rows(const Session& s)
+{
+    if (s.chosen_session >= s.log_sessions.size())
+        return {1, 1};
+    const RecordSpan& span = s.log_sessions[s.chosen_session].span;
+    return {span.first + 1, span.first + span.count + 1};
 }
 
 namespace {
 
-// Reads and analyses a log file into s.analysis; 1 when it cannot be read or
-// holds no usable record, which a box says.
-int analyse_log_file(Session& s, const std::string& path, const ResultsOptions& options)
+// A log file's records; none when it cannot be read, which a box says.
+std::optional<std::vector<SbpRecord>> read_records(Session& s, const std::string& path)
 {
     const LogFileData file = read_log_file(path);
     if (file.status != 0) {
         s.ui().message_box(file.message);
-        return 1;
+        return std::nullopt;
     }
     if (!file.message.empty())
         s.log_line(file.message);
@@ -36,12 +56,7 @@ int analyse_log_file(Session& s, const std::string& path, const ResultsOptions& 
     std::vector<SbpRecord> records(area.count);
     for (size_t i = 0; i < area.count; ++i)
         records[i] = area.record(i);
-    s.analysis = speed_analysis(records.data(), records.size(), options.filter, std::max<size_t>(options.top, 1));
-    if (s.analysis.track.empty()) {
-        s.ui().message_box(format("No usable records in %s", path.c_str()));
-        return 1;
-    }
-    return 0;
+    return records;
 }
 
 void print_lines(Session& s, const std::vector<std::string>& lines)
@@ -50,37 +65,107 @@ void print_lines(Session& s, const std::vector<std::string>& lines)
         s.print_line(line);
 }
 
-}  // namespace
+// The lines of one session's table: CSV lines (the headings first) or text.
+using SessionLines = std::function<std::vector<std::string>(const Session&, const ResultsOptions&)>;
 
-int print_speed_results(Session& s, const std::string& path, const ResultsOptions& options)
+// Reads a log file and prints the lines of each session asked for, each
+// analysed into s.analysis first (see print_speed_results).
+int print_by_session(Session& s, const std::string& path, const ResultsOptions& options, const SessionLines& lines)
 {
-    if (analyse_log_file(s, path, options) != 0)
+    const std::optional<std::vector<SbpRecord>> records = read_records(s, path);
+    if (!records)
         return 1;
-    const bool ranked = options.top > 0;
-    std::vector<ResultRow> rows = result_rows(s.analysis, options.unit, ranked);
-    if (options.csv) {
-        const std::vector<ResultRow> why = left_out_rows(s.analysis.track);
-        rows.insert(rows.end(), why.begin(), why.end());
-        print_lines(s, results_csv_lines(rows, ranked));
-    } else {
-        print_lines(s, results_text_lines(rows, ranked));
-        s.print_line(left_out_text(s.analysis.track));
+    const std::vector<RecordSpan> spans = cut_sessions(records->data(), records->size());
+    const size_t m = spans.size();
+    if (options.session > m) {
+        s.ui().message_box(format("%s has %zu session%s: there is no session %zu", path.c_str(), m, m == 1 ? "" : "s",
+                                  options.session));
+        return 1;
+    }
+    const size_t first = options.session ? options.session - 1 : 0;
+    const size_t end = options.session ? options.session : m;
+    std::vector<SpeedAnalysis> analyses;
+    bool usable = false;
+    for (size_t k = first; k < end; ++k) {
+        analyses.push_back(session_analysis(records->data(), spans[k], options.filter, std::max<size_t>(options.top, 1)));
+        usable = usable || !analyses.back().track.empty();
+    }
+    if (!usable) {
+        s.ui().message_box(options.session ? format("No usable records in %s, session %zu", path.c_str(), options.session)
+                                           : format("No usable records in %s", path.c_str()));
+        return 1;
+    }
+    for (size_t k = first; k < end; ++k) {
+        s.analysis = std::move(analyses[k - first]);
+        std::vector<std::string> table = lines(s, options);
+        if (options.csv) {
+            // One table: the headings once, each row opened by its session.
+            const std::string number = csv_line({std::to_string(k + 1)}) + ",";
+            for (size_t i = 0; i < table.size(); ++i)
+                table[i].insert(0, i == 0 ? csv_line({"Session"}) + "," : number);
+            if (k > first)
+                table.erase(table.begin());
+        } else if (m > 1) {
+            const RecordSpan& span = spans[k];
+            const std::optional<int64_t> start = first_valid_time(records->data() + span.first, span.count);
+            const std::optional<int64_t> last = last_valid_time(records->data() + span.first, span.count);
+            table.insert(table.begin(), format("Session %zu of %zu: %s to %s UTC", k + 1, m,
+                                               start ? date_time_text(*start).c_str() : "-",
+                                               last ? date_time_text(*last).c_str() : "-"));
+        }
+        print_lines(s, table);
     }
     return 0;
 }
 
+}  // namespace
+
+int print_speed_results(Session& s, const std::string& path, const ResultsOptions& options)
+{
+    return print_by_session(s, path, options, [](const Session& s, const ResultsOptions& options) {
+        const bool ranked = options.top > 0;
+        std::vector<ResultRow> rows = result_rows(s.analysis, options.unit, ranked);
+        if (!options.csv) {
+            std::vector<std::string> lines = results_text_lines(rows, ranked);
+            lines.push_back(left_out_text(s.analysis.track));
+            return lines;
+        }
+        const std::vector<ResultRow> why = left_out_rows(s.analysis.track);
+        rows.insert(rows.end(), why.begin(), why.end());
+        return results_csv_lines(rows, ranked);
+    });
+}
+
 int print_turns(Session& s, const std::string& path, const ResultsOptions& options)
 {
-    if (analyse_log_file(s, path, options) != 0)
+    return print_by_session(s, path, options, [](const Session& s, const ResultsOptions& options) {
+        const std::vector<TurnRow> rows = turn_rows(s.analysis, options.unit);
+        std::vector<std::string> lines = options.csv ? turns_csv_lines(rows) : turns_text_lines(rows);
+        if (options.csv) {
+            const std::vector<std::string> why = left_out_csv_lines(s.analysis.track);
+            lines.insert(lines.end(), why.begin(), why.end());
+        } else {
+            lines.push_back(left_out_text(s.analysis.track));
+        }
+        return lines;
+    });
+}
+
+int print_runs(Session& s, const std::string& path, const ResultsOptions& options)
+{
+    return print_by_session(s, path, options, [](const Session& s, const ResultsOptions& options) {
+        const std::vector<RunRow> rows = run_rows(s.analysis, options.unit);
+        return options.csv ? runs_csv_lines(rows) : runs_text_lines(rows);
+    });
+}
+
+int print_sessions(Session& s, const std::string& path, const ResultsOptions& options)
+{
+    const std::optional<std::vector<SbpRecord>> records = read_records(s, path);
+    if (!records)
         return 1;
-    const std::vector<TurnRow> rows = turn_rows(s.analysis, options.unit);
-    if (options.csv) {
-        print_lines(s, turns_csv_lines(rows));
-        print_lines(s, left_out_csv_lines(s.analysis.track));
-    } else {
-        print_lines(s, turns_text_lines(rows));
-        s.print_line(left_out_text(s.analysis.track));
-    }
+    const std::vector<LogSession> sessions = log_sessions(records->data(), records->size(), options.filter);
+    print_lines(s, options.csv ? sessions_csv_lines(sessions, options.unit) : sessions_text_lines(sessions, options.unit));
     return 0;
 }
 
@@ -88,18 +173,19 @@ void select_track_point(Session& s, size_t point)
 {
     const std::vector<SpeedPoint>& points = s.analysis.track.points;
     if (point < points.size())
-        select_record(s, points[point].record + 1);
+        select_record(s, s.analysis.track.browser_row(point));
 }
 
 std::optional<size_t> selected_track_point(const Session& s)
 {
+    const SpeedTrack& track = s.analysis.track;
     const size_t row = s.browser.selected_row;
-    const std::vector<SpeedPoint>& points = s.analysis.track.points;
-    if (row == 0)
+    const std::vector<SpeedPoint>& points = track.points;
+    if (row <= track.first_record)
         return std::nullopt;
-    auto it = std::lower_bound(points.begin(), points.end(), row - 1,
+    auto it = std::lower_bound(points.begin(), points.end(), row - 1 - track.first_record,
                                [](const SpeedPoint& p, size_t record) { return p.record < record; });
-    if (it == points.end() || it->record != row - 1)
+    if (it == points.end() || it->record != row - 1 - track.first_record)
         return std::nullopt;
     return static_cast<size_t>(it - points.begin());
 }

@@ -414,12 +414,12 @@ bool Logbook::add(const LogSource& source, std::vector<AddedSession>& added)
     Statement insert_records(db_, "INSERT INTO records(session, header, bytes) VALUES(?, ?, ?)");
     Statement replace(db_, "UPDATE sessions SET user_name = ?, source = ?, added = ? WHERE id = ?");
     Statement replace_records(db_, "UPDATE records SET header = ?, bytes = ? WHERE session = ?");
-    for (const RecordSpan& span : cut_at_gaps(source.records, source.count, kSessionGapSeconds)) {
+    const std::vector<SbpRecord> records = decode_records(source.records, source.count);
+    for (const RecordSpan& span : cut_sessions(records.data(), records.size())) {
         const uint8_t* bytes = source.records + span.first * kSbpRecordSize;
         const size_t n = span.count * kSbpRecordSize;
-        AddedSession a{span, first_valid_time(bytes, span.count), AddOutcome::TooShort, 0};
-        const std::vector<SbpRecord> records = decode_records(bytes, span.count);
-        const SpeedAnalysis analysis = speed_analysis(records.data(), records.size());
+        AddedSession a{span, first_valid_time(records.data() + span.first, span.count), AddOutcome::TooShort, 0};
+        const SpeedAnalysis analysis = speed_analysis(records.data() + span.first, span.count);
         if (analysis.track.empty() || analysis.results.duration < kShortestSession || !a.start_ms) {
             added.push_back(a);
             continue;

@@ -37,41 +37,61 @@ std::vector<SbpRecord> joined(std::vector<SbpRecord> a, const std::vector<SbpRec
     return a;
 }
 
-TEST(CutAtGaps, MoreThanAnHourBetweenTwoRecordsStartsASession)
+// Files of two runs of records a second apart, the second starting `gap`
+// seconds after the first one's last record, its first `waiting` records
+// without a date-time (the device waiting for its fix).
+struct CutCase {
+    const char* what;
+    long long first_start;  // seconds after 2000
+    long long gap;
+    size_t waiting;
+    std::vector<RecordSpan> spans;
+};
+const CutCase kCutCases[] = {
+    {"one second", kTen, 1, 0, {{0, 8}}},
+    {"just under an hour", kTen, 3599, 0, {{0, 8}}},
+    {"exactly an hour", kTen, 3600, 0, {{0, 8}}},
+    {"just over an hour", kTen, 3601, 0, {{0, 5}, {5, 3}}},
+    {"a day", kTen, 86400, 0, {{0, 5}, {5, 3}}},
+    // The gap is measured to the first record with a date-time; those
+    // before it start the session it belongs to.
+    {"waiting for a fix", kTen, 7200, 2, {{0, 5}, {5, 3}}},
+    {"past midnight", kDay + 23 * 3600 + 59 * 60 + 58, 30, 0, {{0, 8}}},
+};
+
+std::vector<SbpRecord> cut_case_records(const CutCase& c)
 {
-    struct Case {
-        const char* what;
-        long long gap;  // seconds from the last record of the first run to the first of the second
-        size_t pieces;
-    };
-    for (const Case& c : {Case{"one second", 1, 1}, Case{"exactly one hour", 3600, 1},
-                          Case{"one hour and one second", 3601, 2}, Case{"a day", 86400, 2}}) {
-        const auto bytes = log_bytes(joined(run_of(kTen, 5), run_of(kTen + 4 + c.gap, 3)), false);
-        const auto spans = cut_at_gaps(bytes.data(), 8, kSessionGapSeconds);
-        ASSERT_EQ(spans.size(), c.pieces) << c.what;
-        if (c.pieces == 2) {
-            EXPECT_EQ(spans[0].first, 0u);
-            EXPECT_EQ(spans[0].count, 5u);
-            EXPECT_EQ(spans[1].first, 5u);
-            EXPECT_EQ(spans[1].count, 3u);
-        }
-    }
+    return joined(run_of(c.first_start, 5), run_of(c.first_start + 4 + c.gap, 3, c.waiting));
 }
 
-TEST(CutAtGaps, RecordsWithoutADateTimeGoWithTheNextSession)
+TEST(CutSessions, MoreThanAnHourBetweenTwoValidTimesStartsASession)
 {
-    // Two hours on, the first two records of the second run have no time
-    // yet: the gap is measured to the first valid one, and they start the
-    // session it belongs to.
-    auto records = joined(run_of(kTen, 4), run_of(kTen + 7200, 4, 2));
-    const auto bytes = log_bytes(records, false);
-    const auto spans = cut_at_gaps(bytes.data(), records.size(), kSessionGapSeconds);
-    ASSERT_EQ(spans.size(), 2u);
-    EXPECT_EQ(spans[1].first, 4u);
-    EXPECT_EQ(spans[1].count, 4u);
-    EXPECT_EQ(*first_valid_time(bytes.data() + 4 * kSbpRecordSize, 4), (kTen + 7202) * 1000);
-    EXPECT_FALSE(first_valid_time(bytes.data(), 0));
-    EXPECT_TRUE(cut_at_gaps(bytes.data(), 0, kSessionGapSeconds).empty());
+    for (const CutCase& c : kCutCases) {
+        const std::vector<SbpRecord> records = cut_case_records(c);
+        EXPECT_EQ(cut_sessions(records.data(), records.size()), c.spans) << c.what;
+        // The list of sessions cuts by the same rule.
+        std::vector<RecordSpan> listed;
+        for (const LogSession& s : log_sessions(records.data(), records.size()))
+            listed.push_back(s.span);
+        EXPECT_EQ(listed, c.spans) << c.what;
+    }
+    EXPECT_TRUE(cut_sessions(nullptr, 0).empty());
+}
+
+TEST(CutSessions, ASessionRunsFromItsFirstToItsLastValidTime)
+{
+    const CutCase& midnight = kCutCases[6];
+    const std::vector<SbpRecord> records = cut_case_records(midnight);
+    const std::vector<LogSession> sessions = log_sessions(records.data(), records.size());
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(date_time_text(*sessions[0].start_ms), "2016-05-01 23:59:58");
+    EXPECT_EQ(date_time_text(*sessions[0].end_ms), "2016-05-02 00:00:34");
+    const CutCase& waiting = kCutCases[5];
+    const std::vector<SbpRecord> second = cut_case_records(waiting);
+    EXPECT_EQ(*first_valid_time(second.data() + 5, 3), (kTen + 4 + 7200 + 2) * 1000);
+    EXPECT_EQ(*last_valid_time(second.data(), 5), (kTen + 4) * 1000);
+    EXPECT_FALSE(first_valid_time(second.data() + 5, 2));
+    EXPECT_FALSE(last_valid_time(second.data(), 0));
 }
 
 TEST(DateTimeText, CivilDatesAcrossLeapDays)
@@ -132,6 +152,16 @@ protected:
     std::string file = (scratch.path / "book" / "logbook.sqlite").string();
     Logbook book;
 };
+
+TEST_F(LogbookTest, CutsAFileAsTheResultsDo)
+{
+    for (const CutCase& c : kCutCases) {
+        std::vector<RecordSpan> spans;
+        for (const AddedSession& a : add(cut_case_records(c)))
+            spans.push_back(a.span);
+        EXPECT_EQ(spans, c.spans) << c.what;
+    }
+}
 
 TEST_F(LogbookTest, ASessionUnderAMinuteOfUsableRecordsIsNotKept)
 {

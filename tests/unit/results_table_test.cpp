@@ -200,7 +200,8 @@ TEST_F(ResultsOps, PrintsAFilesResults)
     s.log.clear();
     ASSERT_EQ(print_speed_results(s, path("ride.sbp"), options(SpeedUnit::Knots, true)), 0);
     EXPECT_EQ(lines().size(), 17u);  // and a row for each reason records are left out for
-    EXPECT_EQ(lines()[1], R"("2 s","19.44","kts","10:00:00","1")");
+    EXPECT_EQ(lines()[0], R"("Session","Result","Value","Unit","UTC","Row")");
+    EXPECT_EQ(lines()[1], R"("1","2 s","19.44","kts","10:00:00","1")");
     EXPECT_TRUE(ui.boxes.empty());
 }
 
@@ -210,18 +211,18 @@ TEST_F(ResultsOps, PrintsRanksTurnsAndTheirFilter)
     ResultsOptions o = options(SpeedUnit::Kmh, true);
     o.top = 2;
     ASSERT_EQ(print_speed_results(s, path("ride.sbp"), o), 0);
-    EXPECT_EQ(lines()[0], R"("Result","Rank","Value","Unit","UTC","Row")");
-    EXPECT_EQ(lines()[2], R"("2 s","2","36.00","km/h","10:00:02","3")");
-    EXPECT_EQ(lines().back(), R"("Left out: speed spike","","1","records","","")");
+    EXPECT_EQ(lines()[0], R"("Session","Result","Rank","Value","Unit","UTC","Row")");
+    EXPECT_EQ(lines()[2], R"("1","2 s","2","36.00","km/h","10:00:02","3")");
+    EXPECT_EQ(lines().back(), R"("1","Left out: speed spike","","1","records","","")");
 
     // A looser filter: 30 m/s is within 25 m/s^2 of its neighbours.
     s.log.clear();
     o.filter.max_accel = 25;
     ASSERT_EQ(print_turns(s, path("ride.sbp"), o), 0);
-    EXPECT_EQ(lines(), (Lines{R"("UTC","Entry","Minimum","Exit","Kept","Alpha 500","Unit","Row")",
-                              R"("Left out: invalid date-time","1")", R"("Left out: no fix","0")",
-                              R"("Left out: time not going forward","0")", R"("Left out: HDOP above 5","0")",
-                              R"("Left out: fewer than 5 satellites","0")", R"("Left out: speed spike","0")"}));
+    EXPECT_EQ(lines(), (Lines{R"("Session","UTC","Entry","Minimum","Exit","Kept","Alpha 500","Unit","Row")",
+                              R"("1","Left out: invalid date-time","1")", R"("1","Left out: no fix","0")",
+                              R"("1","Left out: time not going forward","0")", R"("1","Left out: HDOP above 5","0")",
+                              R"("1","Left out: fewer than 5 satellites","0")", R"("1","Left out: speed spike","0")"}));
     s.log.clear();
     o.csv = false;
     ASSERT_EQ(print_turns(s, path("ride.sbp"), o), 0);
@@ -264,6 +265,46 @@ TEST_F(ResultsOps, TrackPointsAndBrowserRows)
     EXPECT_FALSE(selected_track_point(s));
     select_record(s, 0);
     EXPECT_FALSE(selected_track_point(s));
+}
+
+TEST_F(ResultsOps, TheBrowsersLogBySession)
+{
+    // The same ride twice, the second three hours later: the newest is
+    // chosen; the rows of the other one are no points of its track.
+    std::vector<SbpRecord> records = short_session();
+    std::vector<SbpRecord> later = records;
+    for (SbpRecord& r : later)
+        if (const DecodedSbpTime t = decode_sbp_time(r.utc); t.status == 0)
+            r.utc = encode_sbp_time(time_after_2000(milliseconds_since_2000(t.time, 0) / 1000 + 3 * 3600));
+    records.insert(records.end(), later.begin(), later.end());
+    write_log(path("two.sbp"), records);
+    ASSERT_TRUE(load_log_file(s, path("two.sbp")));
+    analyse_browser_records(s);
+    ASSERT_EQ(s.log_sessions.size(), 2u);
+    EXPECT_EQ(s.chosen_session, 1u);
+    EXPECT_EQ(chosen_session_rows(s), (std::pair<size_t, size_t>{122, 243}));
+    EXPECT_EQ(s.analysis.track.records, 121u);
+    select_track_point(s, 35);
+    EXPECT_EQ(s.browser.selected_row, 121u + 37u);
+    EXPECT_EQ(selected_track_point(s), 35u);
+    select_record(s, 37);  // the first session's
+    EXPECT_FALSE(selected_track_point(s));
+    choose_session(s, 0);
+    EXPECT_EQ(chosen_session_rows(s), (std::pair<size_t, size_t>{1, 122}));
+    EXPECT_EQ(selected_track_point(s), 35u);
+    EXPECT_EQ(result_rows(s.analysis, SpeedUnit::Kmh)[0].row, 1u);
+
+    // Printed, each session after a line naming it; one asked for alone.
+    ResultsOptions o = options(SpeedUnit::Kmh, false);
+    s.log.clear();
+    ASSERT_EQ(print_turns(s, path("two.sbp"), o), 0);
+    EXPECT_EQ(lines()[0], "Session 1 of 2: 2024-06-15 10:00:00 to 2024-06-15 10:02:00 UTC");
+    EXPECT_EQ(std::count_if(lines().begin(), lines().end(), [](const std::string& l) { return l.rfind("Session ", 0) == 0; }), 2);
+    s.log.clear();
+    o.session = 3;
+    EXPECT_EQ(print_runs(s, path("two.sbp"), o), 1);
+    EXPECT_EQ(ui.boxes.back(), path("two.sbp") + " has 2 sessions: there is no session 3");
+    EXPECT_TRUE(lines().empty());
 }
 
 }  // namespace
