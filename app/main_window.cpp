@@ -41,6 +41,7 @@ namespace zr45 {
 TForm1::TForm1(SettingsStore& store, PortDiscovery discovery, QWidget* parent)
     : QWidget(parent),
       store_(store),
+      view_(store),
       logbook_path_(default_logbook_path()),
       form_(session_.form),
       binder_(session_, [this](const std::function<void()>& operation) { return run_operation(operation); }),

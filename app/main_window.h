@@ -5,6 +5,7 @@
 // one runs and shows the form state again while it waits and after it ends.
 #include "app/form_binder.h"
 #include "app/start_options.h"
+#include "app/view_choices.h"
 #include "connection/port_list.h"
 #include "core/session.h"
 
@@ -44,6 +45,7 @@ public:
     // The window's one session with a device.
     Session& session() { return session_; }
     PortDiscovery& port_discovery() { return discovery_; }
+    ViewChoices& view_choices() { return view_; }
 
     // Runs one operation started by a control: widgets into the form state,
     // every operation control disabled while it runs, the form state back into
@@ -104,6 +106,8 @@ private:
     void show_error(const std::exception& error);
 
     SettingsStore& store_;
+    // The unit and clock that every page shows speeds and times in.
+    ViewChoices view_;
     Session session_;
     std::string logbook_path_;  // the logbook file, chosen at start
     FormState& form_;  // the session's, which the widgets are bound to

@@ -28,7 +28,8 @@ public:
         // Random bytes read as settings give keys of their own and none of ours.
         const QStringList keys = settings_.allKeys();
         const bool ours = std::any_of(keys.begin(), keys.end(), [](const QString& key) {
-            return key == "COM" || key == "BAUD" || key == "PATH" || key == "MAP_HOST";
+            return key == "COM" || key == "BAUD" || key == "PATH" || key == "MAP_HOST" || key == "UNIT" ||
+                   key == "CLOCK";
         });
         if (!keys.isEmpty() && !ours)
             return location() + ": it holds no settings of this program: the stored port is not used";

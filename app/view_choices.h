@@ -1,0 +1,56 @@
+#pragma once
+// The rider's choices of how speeds and times are shown, the same on every
+// page and kept between runs in the settings store: the unit ("UNIT": kmh,
+// mph or kts; knots until chosen) and the clock ("CLOCK": local, the
+// computer's time zone, or utc). Connecting a device changes neither.
+#include "analysis/results_table.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class QComboBox;
+class QWidget;
+
+namespace zr45 {
+
+class SettingsStore;
+
+class ViewChoices {
+public:
+    explicit ViewChoices(SettingsStore& store);
+
+    SpeedUnit unit() const { return unit_; }
+    bool utc() const { return utc_; }
+    // Each choice is stored at once; the boxes and the listeners follow.
+    void set_unit(SpeedUnit unit);
+    void set_utc(bool utc);
+
+    // Boxes that show a choice and change it, all kept in step: "kts",
+    // "km/h", "mph"; "Local time", "UTC".
+    QComboBox* unit_box(QWidget* parent);
+    QComboBox* clock_box(QWidget* parent);
+    // Called after either choice changed.
+    void on_change(std::function<void()> listener) { listeners_.push_back(std::move(listener)); }
+
+    // A time given in milliseconds after 2000-01-01 00:00:00 UTC, in the
+    // chosen clock: "14:03:07", "2024-06-15 14:03", and the zone's name
+    // ("CEST", "UTC").
+    QString time_text(int64_t ms_since_2000) const;
+    QString date_time_text(int64_t ms_since_2000) const;
+    QString zone_text(int64_t ms_since_2000) const;
+
+private:
+    void changed();
+
+    SettingsStore& store_;
+    SpeedUnit unit_ = SpeedUnit::Knots;
+    bool utc_ = false;
+    std::vector<QComboBox*> unit_boxes_;
+    std::vector<QComboBox*> clock_boxes_;
+    std::vector<std::function<void()>> listeners_;
+};
+
+}  // namespace zr45
