@@ -61,23 +61,23 @@ TEST_F(ResultsE2E, OfflineCsvInTheUnitAskedFor)
     const RunResult r = run_zr45({"--dir", dir, "results", "walk.sbp", "--csv", "--unit", "kts"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out_lines(), (Lines{
-                                 R"("Result","Value","Unit","UTC","Row")",
-                                 R"("2 s","4.86","kts","10:00:00","1")",
-                                 R"("10 s","4.86","kts","10:00:00","1")",
-                                 R"("5 x 10 s","4.86","kts","10:00:00","1")",
-                                 R"("500 m","-","kts","","")",
-                                 R"("Nautical mile","-","kts","","")",
-                                 R"("1 hour","-","kts","","")",
-                                 R"("Alpha 500","-","kts","","")",
-                                 R"("Distance","0.16","nm","","")",
-                                 R"("Duration","0:02:00","h:mm:ss","10:00:00","1")",
-                                 R"("Left out","0 of 121","records","","")",
-                                 R"("Left out: invalid date-time","0","records","","")",
-                                 R"("Left out: no fix","0","records","","")",
-                                 R"("Left out: time not going forward","0","records","","")",
-                                 R"("Left out: HDOP above 5","0","records","","")",
-                                 R"("Left out: fewer than 5 satellites","0","records","","")",
-                                 R"("Left out: speed spike","0","records","","")",
+                                 R"("Session","Result","Value","Unit","UTC","Row")",
+                                 R"("1","2 s","4.86","kts","10:00:00","1")",
+                                 R"("1","10 s","4.86","kts","10:00:00","1")",
+                                 R"("1","5 x 10 s","4.86","kts","10:00:00","1")",
+                                 R"("1","500 m","-","kts","","")",
+                                 R"("1","Nautical mile","-","kts","","")",
+                                 R"("1","1 hour","-","kts","","")",
+                                 R"("1","Alpha 500","-","kts","","")",
+                                 R"("1","Distance","0.16","nm","","")",
+                                 R"("1","Duration","0:02:00","h:mm:ss","10:00:00","1")",
+                                 R"("1","Left out","0 of 121","records","","")",
+                                 R"("1","Left out: invalid date-time","0","records","","")",
+                                 R"("1","Left out: no fix","0","records","","")",
+                                 R"("1","Left out: time not going forward","0","records","","")",
+                                 R"("1","Left out: HDOP above 5","0","records","","")",
+                                 R"("1","Left out: fewer than 5 satellites","0","records","","")",
+                                 R"("1","Left out: speed spike","0","records","","")",
                              }));
     // Without a device read, knots.
     EXPECT_EQ(run_zr45({"--dir", dir, "results", "walk.sbp"}).out_lines().at(1),
@@ -104,13 +104,16 @@ TEST_F(ResultsE2E, TopFivesAndTurnsOfADownloadedLog)
                                   "kmh"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const Lines out = r.out_lines();
-    const auto head = std::find(out.begin(), out.end(), R"("Result","Rank","Value","Unit","UTC","Row")");
+    const auto head = std::find(out.begin(), out.end(), R"("Session","Result","Rank","Value","Unit","UTC","Row")");
     ASSERT_NE(head, out.end()) << r.out;
     std::map<std::string, std::vector<double>> ranked;
     auto row = head + 1;
-    for (; row != out.end() && row->rfind("\"UTC\"", 0) != 0; ++row) {
-        const Lines c = cells(*row);
-        ASSERT_EQ(c.size(), 6u) << *row;
+    // A file of one session: each row opens with its number, 1.
+    for (; row != out.end() && row->rfind("\"Session\"", 0) != 0; ++row) {
+        Lines c = cells(*row);
+        ASSERT_EQ(c.size(), 7u) << *row;
+        EXPECT_EQ(c[0], "1") << *row;
+        c.erase(c.begin());
         if (c[1].empty())
             continue;
         std::vector<double>& values = ranked[c[0]];
@@ -124,16 +127,17 @@ TEST_F(ResultsE2E, TopFivesAndTurnsOfADownloadedLog)
     for (const char* name : {"2 s", "10 s", "500 m", "Alpha 500"})
         EXPECT_EQ(ranked[name].size(), 5u) << name;
     EXPECT_GE(ranked["Nautical mile"].size(), 1u);
-    EXPECT_EQ(*(row - 1), R"("Left out: speed spike","","2","records","","")");  // one each 2000 records
-    EXPECT_EQ(*(row - 4), R"("Left out: time not going forward","","0","records","","")");
+    EXPECT_EQ(*(row - 1), R"("1","Left out: speed spike","","2","records","","")");  // one each 2000 records
+    EXPECT_EQ(*(row - 4), R"("1","Left out: time not going forward","","0","records","","")");
 
     // The turns: the jibes and the falls, each with its speeds in km/h.
     ASSERT_NE(row, out.end());
-    EXPECT_EQ(*row, R"("UTC","Entry","Minimum","Exit","Kept","Alpha 500","Unit","Row")");
+    EXPECT_EQ(*row, R"("Session","UTC","Entry","Minimum","Exit","Kept","Alpha 500","Unit","Row")");
     size_t turns = 0;
-    for (++row; row != out.end() && row->rfind("\"Left out", 0) != 0; ++row, ++turns) {
-        const Lines c = cells(*row);
-        ASSERT_EQ(c.size(), 8u) << *row;
+    for (++row; row != out.end() && row->rfind("\"1\",\"Left out", 0) != 0; ++row, ++turns) {
+        Lines c = cells(*row);
+        ASSERT_EQ(c.size(), 9u) << *row;
+        c.erase(c.begin());
         EXPECT_TRUE(c[0].size() == 8 && c[0][2] == ':' && c[0][5] == ':') << *row;
         const double entry = std::stod(c[1]), minimum = std::stod(c[2]);
         EXPECT_GT(entry, 5 * 1.852) << *row;
@@ -142,7 +146,7 @@ TEST_F(ResultsE2E, TopFivesAndTurnsOfADownloadedLog)
     }
     EXPECT_GE(turns, 10u);
     EXPECT_EQ(out.end() - row, 6) << r.out;  // the six reasons
-    EXPECT_EQ(*row, R"("Left out: invalid date-time","0")");
+    EXPECT_EQ(*row, R"("1","Left out: invalid date-time","0")");
 }
 
 TEST_F(ResultsE2E, UsageAndFileErrors)
