@@ -6,8 +6,9 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 sim_out=$(mktemp)
-# 75 minutes of the generated session: long enough for the best hour.
-./build/zr45sim --firmware "V1.2G" --points 4500 >"$sim_out" &
+# Two rides of 75 minutes of the generated session, two hours apart: each
+# long enough for the best hour.
+./build/zr45sim --firmware "V1.2G" --sessions 2 --points 9000 >"$sim_out" &
 sim_pid=$!
 trap 'kill $sim_pid 2>/dev/null || true; rm -f "$sim_out"' EXIT
 for _ in $(seq 50); do [ -s "$sim_out" ] && break; sleep 0.1; done
@@ -27,8 +28,11 @@ fi
 ./build/zr45 --dir "$work" convert ride.sbp --gpx --kml --plt --csv
 echo "Files made in $work:"
 (cd "$work" && ls -l ride.*)
-# Last, how fast the session was.
-echo "Speed results of ride.sbp, the five best of each:"
+# Last, the rides in it and how fast each was.
+echo "Sessions of ride.sbp:"
+./build/zr45 --dir "$work" sessions ride.sbp
+echo "Speed results of ride.sbp, the five best of each, ride by ride:"
 ./build/zr45 --dir "$work" results ride.sbp --top 5
-echo "Turns of ride.sbp:"
-./build/zr45 --dir "$work" turns ride.sbp
+echo "Turns and runs of the second ride:"
+./build/zr45 --dir "$work" turns ride.sbp --session 2
+./build/zr45 --dir "$work" runs ride.sbp --session 2
