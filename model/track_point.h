@@ -1,0 +1,23 @@
+#pragma once
+// One point of a track as a logger recorded it, whatever file it came from:
+// the device's own log, GPX, NMEA or FIT. What a file lacks stays unknown.
+#include <cmath>
+#include <cstdint>
+
+namespace zr45 {
+
+struct TrackPoint {
+    int64_t ms = 0;           // milliseconds after 2000-01-01 00:00:00 UTC
+    bool valid_time = false;  // ms holds the point's time
+    bool fix = false;         // lat and lon hold a position
+    int8_t satellites = -1;   // satellites used; -1: unknown
+    int32_t lat = 0;          // 1e-7 degree, north positive
+    int32_t lon = 0;          // 1e-7 degree, east positive
+    // NaN where unknown.
+    float elevation = NAN;  // metres
+    float speed = NAN;      // m/s, as the logger recorded it
+    float course = NAN;     // degrees from north, clockwise
+    float hdop = NAN;
+};
+
+}  // namespace zr45
