@@ -5,6 +5,7 @@
 // computer's time zone, or utc). Connecting a device changes neither.
 #include "analysis/results_table.h"
 
+#include <QObject>
 #include <QString>
 
 #include <cstdint>
@@ -29,7 +30,8 @@ public:
     void set_utc(bool utc);
 
     // Boxes that show a choice and change it, all kept in step: "kts",
-    // "km/h", "mph"; "Local time", "UTC".
+    // "km/h", "mph"; "Local time", "UTC". A box may go before the choices,
+    // or after them (then it changes nothing).
     QComboBox* unit_box(QWidget* parent);
     QComboBox* clock_box(QWidget* parent);
     // Called after either choice changed.
@@ -51,6 +53,8 @@ private:
     std::vector<QComboBox*> unit_boxes_;
     std::vector<QComboBox*> clock_boxes_;
     std::vector<std::function<void()>> listeners_;
+    // The context of the boxes' connections: they end with the choices.
+    QObject boxes_context_;
 };
 
 }  // namespace zr45
