@@ -75,7 +75,7 @@ TForm1::TForm1(SettingsStore& store, PortDiscovery discovery, QWidget* parent)
     pages_->setObjectName("PageControl");
     pages_->setGeometry(12, 184, 621, 313);
     // A page of fixed layout keeps it in the middle of a larger window; the
-    // "Browse" page lays itself out over all of its room.
+    // "Browse" and "Logbook" pages lay themselves out over all of their room.
     auto add_page = [this](const char* name, const char* caption) {
         auto* page = new QWidget;
         auto* centre = new QGridLayout(page);
@@ -101,8 +101,8 @@ TForm1::TForm1(SettingsStore& store, PortDiscovery discovery, QWidget* parent)
     browse_ = std::make_unique<BrowsePage>(add_growing_page("TabSheet_Browse", "Browse"), binder_);
     test_ = std::make_unique<TestPage>(add_page("TabBIT", "Test"), binder_);
     device_ = std::make_unique<DevicePage>(add_page("TabSheet_device", "Device"), binder_);
-    logbook_ = std::make_unique<LogbookPage>(add_page("TabSheet_logbook", "Logbook"), binder_, logbook_path_,
-                                             [this] { pages_->setCurrentIndex(kBrowsePage); });
+    logbook_ = std::make_unique<LogbookPage>(add_growing_page("TabSheet_logbook", "Logbook"), binder_, view_,
+                                             logbook_path_, [this] { pages_->setCurrentIndex(kBrowsePage); });
     // The logbook is read when its page is looked at.
     connect(pages_, &QTabWidget::currentChanged, this, [this](int index) {
         if (index == kLogbookPage)
