@@ -29,7 +29,7 @@ public:
         const QStringList keys = settings_.allKeys();
         const bool ours = std::any_of(keys.begin(), keys.end(), [](const QString& key) {
             return key == "COM" || key == "BAUD" || key == "PATH" || key == "MAP_HOST" || key == "UNIT" ||
-                   key == "CLOCK";
+                   key == "CLOCK" || key == "WINDOW";
         });
         if (!keys.isEmpty() && !ours)
             return location() + ": it holds no settings of this program: the stored port is not used";

@@ -2,8 +2,8 @@
 // (anything else gives knots and local time), the boxes kept in step with
 // the choices and the store, and times in the chosen clock with the process's
 // time zone set here (TZ), across midnight and a change to summer time.
-#include "app/link_store.h"
 #include "app/view_choices.h"
+#include "window/map_store.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -11,25 +11,11 @@
 #include <QTimeZone>
 
 #include <ctime>
-#include <map>
 #include <memory>
 
 using namespace zr45;
 
 namespace {
-
-// A settings store in memory.
-class MapStore final : public SettingsStore {
-public:
-    std::optional<std::string> read(const std::string& name) override
-    {
-        const auto it = values.find(name);
-        return it == values.end() ? std::nullopt : std::optional<std::string>(it->second);
-    }
-    void write(const std::string& name, const std::string& value) override { values[name] = value; }
-
-    std::map<std::string, std::string> values;
-};
 
 int64_t ms_since_2000(const QDateTime& utc)
 {
