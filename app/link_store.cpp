@@ -43,13 +43,12 @@ std::string quoted(const std::string& text)
     return text.size() <= 32 && could_be_a_port(text) ? " \"" + text + "\"" : std::string();
 }
 
-// The line for a stored value that is there but cannot be used.
+}  // namespace
+
 std::string unused_line(const SettingsStore& store, const char* name, const std::string& value, const char* why)
 {
     return store.location() + ": the stored " + name + quoted(value) + " " + why + ", so it is not used";
 }
-
-}  // namespace
 
 std::vector<std::string> link_settings_load(SettingsStore& store, FormState& f)
 {

@@ -25,6 +25,11 @@ public:
     virtual std::string location() const { return "the settings store"; }
 };
 
+// The line for a stored value that is there but cannot be used: "<location>:
+// the stored NAME "value" <why>, so it is not used" (the value quoted only
+// when it is short and printable).
+std::string unused_line(const SettingsStore& store, const char* name, const std::string& value, const char* why);
+
 // A stored decimal text in [0, max], or fallback for anything else.
 long stored_number(const std::optional<std::string>& text, long max, long fallback);
 

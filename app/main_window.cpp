@@ -151,6 +151,7 @@ TForm1::TForm1(SettingsStore& store, PortDiscovery discovery, QWidget* parent)
     start_device_monitor();
     rescan_ports(session_, discovery_);
     std::vector<std::string> unused = link_settings_load(store_, form_);
+    unused.insert(unused.end(), view_.unused().begin(), view_.unused().end());
     restore_place(unused);
     for (const std::string& line : unused)
         session_.log_line(line);

@@ -37,9 +37,17 @@ const char* unit_name(SpeedUnit unit)
 
 ViewChoices::ViewChoices(SettingsStore& store) : store_(store)
 {
-    if (const std::optional<std::string> unit = store_.read("UNIT"))
-        unit_ = parse_speed_unit(*unit).value_or(SpeedUnit::Knots);
-    utc_ = store_.read("CLOCK") == std::optional<std::string>("utc");
+    if (const std::optional<std::string> unit = store_.read("UNIT")) {
+        if (const std::optional<SpeedUnit> parsed = parse_speed_unit(*unit))
+            unit_ = *parsed;
+        else
+            unused_.push_back(unused_line(store_, "UNIT", *unit, "is not kts, kmh or mph"));
+    }
+    if (const std::optional<std::string> clock = store_.read("CLOCK")) {
+        utc_ = *clock == "utc";
+        if (!utc_ && *clock != "local")
+            unused_.push_back(unused_line(store_, "CLOCK", *clock, "is not local or utc"));
+    }
 }
 
 void ViewChoices::set_unit(SpeedUnit unit)

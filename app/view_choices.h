@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 class QComboBox;
@@ -22,6 +23,9 @@ class SettingsStore;
 class ViewChoices {
 public:
     explicit ViewChoices(SettingsStore& store);
+    // A line for each stored choice that is there but cannot be used (it is
+    // then knots, or local time), as link_settings_load gives them.
+    const std::vector<std::string>& unused() const { return unused_; }
 
     SpeedUnit unit() const { return unit_; }
     bool utc() const { return utc_; }
@@ -53,6 +57,7 @@ private:
     std::vector<QComboBox*> unit_boxes_;
     std::vector<QComboBox*> clock_boxes_;
     std::vector<std::function<void()>> listeners_;
+    std::vector<std::string> unused_;
     // The context of the boxes' connections: they end with the choices.
     QObject boxes_context_;
 };

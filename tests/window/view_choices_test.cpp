@@ -48,20 +48,29 @@ private slots:
         QTest::addColumn<QStringList>("stored");
         QTest::addColumn<QString>("unit");
         QTest::addColumn<QString>("clock");
-        QTest::newRow("nothing stored") << QStringList{} << "kts" << "Local time";
-        QTest::newRow("km/h, UTC") << QStringList{"UNIT=kmh", "CLOCK=utc"} << "km/h" << "UTC";
-        QTest::newRow("mph, local") << QStringList{"UNIT=mph", "CLOCK=local"} << "mph" << "Local time";
-        QTest::newRow("knots") << QStringList{"UNIT=kts"} << "kts" << "Local time";
-        QTest::newRow("a unit's text, not its name") << QStringList{"UNIT=km/h"} << "kts" << "Local time";
-        QTest::newRow("another case") << QStringList{"UNIT=KMH", "CLOCK=UTC"} << "kts" << "Local time";
-        QTest::newRow("empty") << QStringList{"UNIT=", "CLOCK="} << "kts" << "Local time";
-        QTest::newRow("rubbish") << QStringList{"UNIT=\x01\xff", "CLOCK=utc+1"} << "kts" << "Local time";
+        QTest::addColumn<QStringList>("unused");
+        const QString unit_line = "the settings store: the stored UNIT%1 is not kts, kmh or mph, so it is not used";
+        const QString clock_line = "the settings store: the stored CLOCK%1 is not local or utc, so it is not used";
+        QTest::newRow("nothing stored") << QStringList{} << "kts" << "Local time" << QStringList{};
+        QTest::newRow("km/h, UTC") << QStringList{"UNIT=kmh", "CLOCK=utc"} << "km/h" << "UTC" << QStringList{};
+        QTest::newRow("mph, local") << QStringList{"UNIT=mph", "CLOCK=local"} << "mph" << "Local time"
+                                    << QStringList{};
+        QTest::newRow("knots") << QStringList{"UNIT=kts"} << "kts" << "Local time" << QStringList{};
+        QTest::newRow("a unit's text, not its name")
+            << QStringList{"UNIT=km/h"} << "kts" << "Local time" << QStringList{unit_line.arg(" \"km/h\"")};
+        QTest::newRow("another case") << QStringList{"UNIT=KMH", "CLOCK=UTC"} << "kts" << "Local time"
+                                      << QStringList{unit_line.arg(" \"KMH\""), clock_line.arg(" \"UTC\"")};
+        QTest::newRow("empty") << QStringList{"UNIT=", "CLOCK="} << "kts" << "Local time"
+                               << QStringList{unit_line.arg(""), clock_line.arg("")};
+        QTest::newRow("rubbish") << QStringList{"UNIT=\x01\xff", "CLOCK=utc+1"} << "kts" << "Local time"
+                                 << QStringList{unit_line.arg(""), clock_line.arg(" \"utc+1\"")};
     }
     void storedChoicesAreReadBack()
     {
         QFETCH(QStringList, stored);
         QFETCH(QString, unit);
         QFETCH(QString, clock);
+        QFETCH(QStringList, unused);
         MapStore store;
         for (const QString& entry : stored)
             store.write(entry.section('=', 0, 0).toStdString(), entry.section('=', 1).toStdString());
@@ -73,6 +82,10 @@ private slots:
         QCOMPARE(QString(speed_unit_text(choices.unit())), unit);
         QCOMPARE(choices.utc(), clock == "UTC");
         QCOMPARE(store.values, before);  // reading writes nothing back
+        QStringList lines;
+        for (const std::string& line : choices.unused())
+            lines << QString::fromStdString(line);
+        QCOMPARE(lines, unused);
     }
 
     // Every box shows the choice; a change in any box is the choice, stored

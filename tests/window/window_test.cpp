@@ -371,29 +371,37 @@ private slots:
     }
 
     // A stored place on no screen (one unplugged since) is not used, nor is
-    // one that is no place (which the message log names): the window opens
-    // at its usual size.
-    void aStoredPlaceOffEveryScreenIsNotUsed_data()
+    // one that is no place: the window opens at its usual size. A stored
+    // value that is no place, unit or clock is named in the message log.
+    void aStoredPlaceOrChoiceThatCannotBeUsedIsNot_data()
     {
+        QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("line");
-        QTest::newRow("off every screen") << "5000,4000,900,700" << "";
+        QTest::newRow("off every screen") << "WINDOW" << "5000,4000,900,700" << "";
         // 20 pixels of it on the screen's right edge: too little to reach.
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-        QTest::newRow("just off the right") << QString("%1,50,900,700").arg(screen.right() - 19) << "";
-        QTest::newRow("no place") << "middle"
+        QTest::newRow("just off the right") << "WINDOW" << QString("%1,50,900,700").arg(screen.right() - 19) << "";
+        QTest::newRow("no place") << "WINDOW" << "middle"
                                   << "the stored WINDOW \"middle\" is not a place and size, so it is not used";
+        QTest::newRow("no unit") << "UNIT" << "fast"
+                                 << "the stored UNIT \"fast\" is not kts, kmh or mph, so it is not used";
+        QTest::newRow("no clock") << "CLOCK" << "GMT"
+                                  << "the stored CLOCK \"GMT\" is not local or utc, so it is not used";
     }
-    void aStoredPlaceOffEveryScreenIsNotUsed()
+    void aStoredPlaceOrChoiceThatCannotBeUsedIsNot()
     {
+        QFETCH(QString, key);
         QFETCH(QString, stored);
         QFETCH(QString, line);
-        QSettings("TAMBRIX", "ZR45LINK").setValue("WINDOW", stored);
+        QSettings("TAMBRIX", "ZR45LINK").setValue(key, stored);
         start_window();
         QCOMPARE(window_->size(), QSize(645, 608));
+        QCOMPARE(window_->view_choices().unit(), SpeedUnit::Knots);
+        QVERIFY(!window_->view_choices().utc());
         const Lines memo = memo_lines();
-        const bool named = std::any_of(memo.begin(), memo.end(), [](const std::string& l) {
-            return l.find("WINDOW") != std::string::npos;
+        const bool named = std::any_of(memo.begin(), memo.end(), [&key](const std::string& l) {
+            return l.find(key.toStdString()) != std::string::npos;
         });
         QCOMPARE(named, !line.isEmpty());
         if (named)
