@@ -128,14 +128,12 @@ private:
     }
 
 private slots:
-    void initTestCase()
+    // Nothing of the real home: the settings, the data and the logbook in a
+    // folder of each test's own; central European time.
+    void init()
     {
         qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
         tzset();
-    }
-    // Nothing of the real home: the settings, the data and the logbook in a folder of each test's own.
-    void init()
-    {
         home_ = std::make_unique<QTemporaryDir>();
         qputenv("HOME", home_->path().toUtf8());
         qputenv("XDG_CONFIG_HOME", home_->filePath("config").toUtf8());
@@ -231,6 +229,19 @@ private slots:
 
         start_window();
         verify_km_h_and_utc(show_logbook());
+    }
+
+    // Sessions either side of a change of the clocks: each start names its own zone.
+    void startsEitherSideOfAClockChangeNameTheirZones()
+    {
+        qputenv("TZ", "XST-1XDT,M6.3.6/10,M10.5.0/3");  // forward at 10:00 on 2024-06-15
+        tzset();
+        start_window();
+        open_rides(3, 600);
+        QTableWidget* table = show_logbook();
+        QCOMPARE(table->horizontalHeaderItem(1)->text(), QString("Start"));
+        QCOMPARE(table->item(1, 1)->text(), QString("2024-06-15 12:50 XDT"));
+        QCOMPARE(table->item(3, 1)->text(), QString("2024-06-15 07:30 XST"));
     }
 
     // The first click on a heading puts the largest first (the fastest, the
