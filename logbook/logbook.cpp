@@ -414,7 +414,7 @@ bool Logbook::add(const LogSource& source, std::vector<AddedSession>& added)
     Statement insert_records(db_, "INSERT INTO records(session, header, bytes) VALUES(?, ?, ?)");
     Statement replace(db_, "UPDATE sessions SET user_name = ?, source = ?, added = ? WHERE id = ?");
     Statement replace_records(db_, "UPDATE records SET header = ?, bytes = ? WHERE session = ?");
-    const std::vector<SbpRecord> records = decode_records(source.records, source.count);
+    const std::vector<GpsPoint> records = gps_points(decode_records(source.records, source.count).data(), source.count);
     for (const RecordSpan& span : cut_sessions(records.data(), records.size())) {
         const uint8_t* bytes = source.records + span.first * kSbpRecordSize;
         const size_t n = span.count * kSbpRecordSize;

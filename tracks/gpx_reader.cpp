@@ -56,7 +56,7 @@ Field field_of(std::string_view name)
 }
 
 // Sets a point's field from its element's text; false when the text is no value.
-bool fill(TrackPoint& p, Field field, std::string_view text)
+bool fill(GpsPoint& p, Field field, std::string_view text)
 {
     double v = 0;
     switch (field) {
@@ -119,7 +119,7 @@ TrackRead GpxReader::read(const std::string& path, const std::string& bytes) con
         return fail("not a GPX file: it cannot be read as XML");
     xmlTextReaderPtr r = reader.get();
     bool in_point = false, root_seen = false;
-    TrackPoint point;
+    GpsPoint point;
     Field field = Field::None;
     int field_depth = -1;
     std::string text;
@@ -139,7 +139,7 @@ TrackRead GpxReader::read(const std::string& path, const std::string& bytes) con
                 continue;
             }
             if (name == "trkpt") {
-                point = TrackPoint{};
+                point = GpsPoint{};
                 in_point = true;
                 point.fix = degrees(attribute(r, "lat"), 90, point.lat) && degrees(attribute(r, "lon"), 180, point.lon);
                 if (xmlTextReaderIsEmptyElement(r)) {

@@ -126,7 +126,7 @@ std::optional<int64_t> date(std::string_view text)
 struct Epoch {
     std::string time;  // the time field as written
     bool rmc = false;
-    TrackPoint point;
+    GpsPoint point;
 };
 
 }  // namespace
@@ -191,7 +191,7 @@ TrackRead NmeaReader::read(const std::string& path, const std::string& bytes) co
         const std::vector<std::string_view>& v = *f;
         if (type == "RMC" && v.size() >= 9) {
             at_time(v[0]);
-            TrackPoint& p = epoch.point;
+            GpsPoint& p = epoch.point;
             const std::optional<int64_t> of_day = time_of_day(v[0]);
             const std::optional<int64_t> day = date(v[8]);
             p.valid_time = of_day && day;
@@ -207,7 +207,7 @@ TrackRead NmeaReader::read(const std::string& path, const std::string& bytes) co
             epoch.rmc = true;
         } else if (type == "GGA" && v.size() >= 9) {
             at_time(v[0]);
-            TrackPoint& p = epoch.point;
+            GpsPoint& p = epoch.point;
             if (const std::optional<double> n = number(v[6]); n && *n >= 0 && *n <= 127)
                 p.satellites = static_cast<int8_t>(*n);
             if (const std::optional<double> h = number(v[7]); h && *h >= 0)

@@ -1,11 +1,13 @@
 #include "tracks/track_file.h"
 
 #include "analysis/speed_track.h"
+#include "model/sbp_file.h"
 #include "tracks/fit_reader.h"
 #include "tracks/gpx_reader.h"
 #include "tracks/nmea_reader.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -14,7 +16,7 @@ namespace zr45 {
 
 void note_what_points_hold(TrackFile& file)
 {
-    for (const TrackPoint& p : file.points) {
+    for (const GpsPoint& p : file.points) {
         file.has_speed = file.has_speed || !std::isnan(p.speed);
         file.has_hdop = file.has_hdop || !std::isnan(p.hdop);
         file.has_satellites = file.has_satellites || p.satellites >= 0;
@@ -41,27 +43,108 @@ const TrackReader* reader_for(std::string_view head)
     return nullptr;
 }
 
-TrackRead read_logger_track(const std::string& path)
+namespace {
+
+// The first bytes of a file, enough for the readers to know their format.
+bool file_head(const std::string& path, std::string& head, std::string& error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": it cannot be opened (" + std::strerror(errno) + ")";
+        return false;
+    }
+    head.resize(4096);
+    in.read(head.data(), std::streamsize(head.size()));
+    head.resize(static_cast<size_t>(in.gcount()));
+    return true;
+}
+
+TrackRead read_other_logger(const std::string& path, const TrackReader& reader)
 {
     TrackRead result;
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        result.error = path + ": it cannot be opened (" + std::strerror(errno) + ")";
-        return result;
-    }
     std::ostringstream bytes;
     bytes << in.rdbuf();
-    if (in.bad()) {
+    if (!in || in.bad()) {
         result.error = path + ": it cannot be read (" + std::strerror(errno) + ")";
         return result;
     }
-    const std::string all = std::move(bytes).str();
-    const TrackReader* reader = reader_for(std::string_view(all).substr(0, 4096));
-    if (!reader) {
-        result.error = path + ": not a track file this program reads (GPX, NMEA, FIT)";
+    return reader.read(path, std::move(bytes).str());
+}
+
+TrackRead read_device_log(const std::string& path)
+{
+    TrackRead result;
+    const LogFileData data = read_log_file(path);
+    if (data.status != 0) {
+        result.error = data.message;
         return result;
     }
-    return reader->read(path, all);
+    result.note = data.message;
+    const RecordArea area = record_area(data.bytes.data(), data.bytes.size());
+    TrackFile& file = result.file;
+    file.format = "ZR45 log";
+    file.points.resize(area.count);
+    for (size_t i = 0; i < area.count; ++i)
+        file.points[i] = gps_point_of(area.record(i));
+    note_what_points_hold(file);
+    result.ok = true;
+    return result;
+}
+
+constexpr double kPi = 3.14159265358979323846;
+
+}  // namespace
+
+TrackRead read_track(const std::string& path)
+{
+    std::string head;
+    TrackRead result;
+    if (!file_head(path, head, result.error))
+        return result;
+    const TrackReader* reader = reader_for(head);
+    result = reader ? read_other_logger(path, *reader) : read_device_log(path);
+    if (result.ok)
+        fill_from_positions(result.file, kPauseSeconds);
+    return result;
+}
+
+void fill_from_positions(TrackFile& file, double gap_s)
+{
+    std::vector<GpsPoint>& p = file.points;
+    bool no_course = true;
+    for (const GpsPoint& q : p)
+        no_course = no_course && std::isnan(q.course);
+    file.speed_from_positions = !file.has_speed;
+    file.course_from_positions = no_course;
+    if (!file.speed_from_positions && !file.course_from_positions)
+        return;
+    std::vector<size_t> usable;
+    for (size_t i = 0; i < p.size(); ++i)
+        if (p[i].valid_time && p[i].fix)
+            usable.push_back(i);
+    const auto gap = static_cast<int64_t>(gap_s * 1000);
+    for (size_t m = 0; m < usable.size(); ++m) {
+        GpsPoint& here = p[usable[m]];
+        // The neighbours on either side within the gap, this point standing
+        // in for a missing one.
+        size_t a = usable[m], b = usable[m];
+        if (m > 0 && here.ms - p[usable[m - 1]].ms <= gap && here.ms > p[usable[m - 1]].ms)
+            a = usable[m - 1];
+        if (m + 1 < usable.size() && p[usable[m + 1]].ms - here.ms <= gap && p[usable[m + 1]].ms > here.ms)
+            b = usable[m + 1];
+        const GpsPoint &from = p[a], &to = p[b];
+        const double lon_scale = metres_per_lon_unit(from.lat);
+        const double north = double(int64_t(to.lat) - from.lat) * kMetresPerLatUnit;
+        const double east = double(int64_t(to.lon) - from.lon) * lon_scale;
+        const double seconds = double(to.ms - from.ms) / 1000.0;
+        if (file.speed_from_positions)
+            here.speed = seconds > 0 ? float(std::hypot(north, east) / seconds) : 0.0f;
+        if (file.course_from_positions && seconds > 0) {
+            const double degrees = std::atan2(east, north) * 180.0 / kPi;
+            here.course = float(degrees < 0 ? degrees + 360.0 : degrees);
+        }
+    }
 }
 
 namespace {

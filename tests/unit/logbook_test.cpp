@@ -64,10 +64,16 @@ std::vector<SbpRecord> cut_case_records(const CutCase& c)
     return joined(run_of(c.first_start, 5), run_of(c.first_start + 4 + c.gap, 3, c.waiting));
 }
 
+std::vector<GpsPoint> cut_case_points(const CutCase& c)
+{
+    const std::vector<SbpRecord> records = cut_case_records(c);
+    return gps_points(records.data(), records.size());
+}
+
 TEST(CutSessions, MoreThanAnHourBetweenTwoValidTimesStartsASession)
 {
     for (const CutCase& c : kCutCases) {
-        const std::vector<SbpRecord> records = cut_case_records(c);
+        const std::vector<GpsPoint> records = cut_case_points(c);
         EXPECT_EQ(cut_sessions(records.data(), records.size()), c.spans) << c.what;
         // The list of sessions cuts by the same rule.
         std::vector<RecordSpan> listed;
@@ -81,13 +87,13 @@ TEST(CutSessions, MoreThanAnHourBetweenTwoValidTimesStartsASession)
 TEST(CutSessions, ASessionRunsFromItsFirstToItsLastValidTime)
 {
     const CutCase& midnight = kCutCases[6];
-    const std::vector<SbpRecord> records = cut_case_records(midnight);
+    const std::vector<GpsPoint> records = cut_case_points(midnight);
     const std::vector<LogSession> sessions = log_sessions(records.data(), records.size());
     ASSERT_EQ(sessions.size(), 1u);
     EXPECT_EQ(date_time_text(*sessions[0].start_ms), "2016-05-01 23:59:58");
     EXPECT_EQ(date_time_text(*sessions[0].end_ms), "2016-05-02 00:00:34");
     const CutCase& waiting = kCutCases[5];
-    const std::vector<SbpRecord> second = cut_case_records(waiting);
+    const std::vector<GpsPoint> second = cut_case_points(waiting);
     EXPECT_EQ(*first_valid_time(second.data() + 5, 3), (kTen + 4 + 7200 + 2) * 1000);
     EXPECT_EQ(*last_valid_time(second.data(), 5), (kTen + 4) * 1000);
     EXPECT_FALSE(first_valid_time(second.data() + 5, 2));

@@ -50,7 +50,7 @@ protected:
 
 TEST_F(TrackReaders, Gpx10WithSpeedCourseAndQuality)
 {
-    const TrackRead r = read_logger_track(write("ride.gpx", R"(<?xml version="1.0"?>
+    const TrackRead r = read_track(write("ride.gpx", R"(<?xml version="1.0"?>
 <gpx version="1.0" creator="Watch X" xmlns="http://www.topografix.com/GPX/1/0">
  <trk><trkseg>
   <trkpt lat="52.5" lon="13.4"><ele>3.5</ele><time>2024-06-15T10:00:00Z</time><course>370</course><speed>10.5</speed><sat>9</sat><hdop>0.8</hdop></trkpt>
@@ -61,7 +61,7 @@ TEST_F(TrackReaders, Gpx10WithSpeedCourseAndQuality)
     EXPECT_EQ(f.format, "GPX 1.0");
     EXPECT_EQ(f.device, "Watch X");
     ASSERT_EQ(f.points.size(), 2u);
-    const TrackPoint& a = f.points[0];
+    const GpsPoint& a = f.points[0];
     EXPECT_TRUE(a.valid_time && a.fix);
     EXPECT_EQ(a.ms, kTen);
     EXPECT_EQ(a.lat, 525000000);
@@ -71,7 +71,7 @@ TEST_F(TrackReaders, Gpx10WithSpeedCourseAndQuality)
     EXPECT_FLOAT_EQ(a.course, 10.0f);
     EXPECT_EQ(a.satellites, 9);
     EXPECT_FLOAT_EQ(a.hdop, 0.8f);
-    const TrackPoint& b = f.points[1];
+    const GpsPoint& b = f.points[1];
     EXPECT_EQ(b.ms, kTen + 1200);
     EXPECT_EQ(b.lat, -332500000);
     EXPECT_EQ(b.lon, -701250000);
@@ -88,7 +88,7 @@ TEST_F(TrackReaders, Gpx11SpeedInAnExtensionOrNone)
   <trkpt lat="52.5" lon="13.4"><time>2024-06-15T10:00:00Z</time><extensions><tpx:TrackPointExtension><tpx:speed>7.25</tpx:speed></tpx:TrackPointExtension></extensions></trkpt>
  </trkseg></trk></gpx>)";
     // Recognised by content: the name says nothing.
-    const TrackRead r = read_logger_track(write("ride.txt", with));
+    const TrackRead r = read_track(write("ride.txt", with));
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.file.format, "GPX 1.1");
     ASSERT_EQ(r.file.points.size(), 1u);
@@ -97,7 +97,7 @@ TEST_F(TrackReaders, Gpx11SpeedInAnExtensionOrNone)
     EXPECT_TRUE(r.file.has_speed);
     EXPECT_FALSE(r.file.has_hdop || r.file.has_satellites);
 
-    const TrackRead bare = read_logger_track(write("bare.gpx", R"(<gpx version="1.1" creator="Phone"><trk><trkseg>
+    const TrackRead bare = read_track(write("bare.gpx", R"(<gpx version="1.1" creator="Phone"><trk><trkseg>
   <trkpt lat="52.5" lon="13.4"><time>2024-06-15T10:00:00Z</time></trkpt><trkpt lat="52.6" lon="13.4"/></trkseg></trk></gpx>)"));
     ASSERT_TRUE(bare.ok) << bare.error;
     ASSERT_EQ(bare.file.points.size(), 2u);
@@ -125,8 +125,9 @@ TEST_F(TrackReaders, BadFilesNameTheirReason)
         const char* reason;
     };
     const Case cases[] = {
-        {"empty.gpx", "", "not a track file this program reads (GPX, NMEA, FIT)"},
-        {"words.gpx", "hello, world\n", "not a track file this program reads (GPX, NMEA, FIT)"},
+        // No format of another logger: read as the device's log.
+        {"empty.gpx", "", "not a log file: it is empty"},
+        {"words.gpx", "hello, world\n", "not a log file: 13 bytes are less than one 32-byte record"},
         {"points.gpx", R"(<gpx version="1.1"><wpt lat="1" lon="2"/></gpx>)", "a GPX file without track points"},
         {"cut.gpx", R"(<gpx version="1.1"><trk><trkseg><trkpt lat="1" lon="2"><time>2024-06-15T10:00:00Z</time></trkpt><trkpt lat=)",
          "not a whole GPX file: its XML breaks off or is malformed at line 1"},
@@ -136,11 +137,11 @@ TEST_F(TrackReaders, BadFilesNameTheirReason)
          "no RMC sentence with a time and date"},
     };
     for (const Case& c : cases) {
-        const TrackRead r = read_logger_track(write(c.name, c.text));
+        const TrackRead r = read_track(write(c.name, c.text));
         EXPECT_FALSE(r.ok) << c.name;
         EXPECT_EQ(r.error, (dir.path / c.name).string() + ": " + c.reason) << c.name;
     }
-    EXPECT_FALSE(read_logger_track((dir.path / "missing.gpx").string()).ok);
+    EXPECT_FALSE(read_track((dir.path / "missing.gpx").string()).ok);
 }
 
 TEST_F(TrackReaders, NmeaJoinsTheSentencesOfOneFixAndCountsTheBadOnes)
@@ -156,13 +157,13 @@ TEST_F(TrackReaders, NmeaJoinsTheSentencesOfOneFixAndCountsTheBadOnes)
     text += bad;
     text += "$GNRMC,100001.00,A,5230.01\r\n";
     text += sentence("GNRMC,100002.50,V,,,,,,,150624,,,N");
-    const TrackRead r = read_logger_track(write("ride.log", text));
+    const TrackRead r = read_track(write("ride.log", text));
     ASSERT_TRUE(r.ok) << r.error;
     const TrackFile& f = r.file;
     EXPECT_EQ(f.format, "NMEA 0183");
     EXPECT_EQ(f.skipped, 2u);
     ASSERT_EQ(f.points.size(), 2u);
-    const TrackPoint& a = f.points[0];
+    const GpsPoint& a = f.points[0];
     EXPECT_TRUE(a.valid_time && a.fix);
     EXPECT_EQ(a.ms, kTen);
     EXPECT_EQ(a.lat, 525000000);
@@ -172,7 +173,7 @@ TEST_F(TrackReaders, NmeaJoinsTheSentencesOfOneFixAndCountsTheBadOnes)
     EXPECT_EQ(a.satellites, 9);
     EXPECT_FLOAT_EQ(a.hdop, 0.8f);  // the GSA's, after the GGA's
     EXPECT_FLOAT_EQ(a.elevation, 3.5f);
-    const TrackPoint& b = f.points[1];
+    const GpsPoint& b = f.points[1];
     EXPECT_EQ(b.ms, kTen + 2500);
     EXPECT_FALSE(b.fix);
     EXPECT_TRUE(f.has_speed && f.has_hdop && f.has_satellites);
@@ -228,7 +229,7 @@ TEST_F(TrackReaders, FitThroughGpsbabel)
  </trkseg></trk></gpx>)");
     const std::string fit = (dir.path / "made.bin").string();
     ASSERT_TRUE(run_program_and_wait("gpsbabel", {"-i", "gpx", "-f", gpx, "-o", "garmin_fit", "-F", fit}, {}).succeeded());
-    const TrackRead r = read_logger_track(fit);
+    const TrackRead r = read_track(fit);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.file.format, "FIT");
     EXPECT_FALSE(r.file.device.empty());
@@ -240,7 +241,7 @@ TEST_F(TrackReaders, FitThroughGpsbabel)
     // A FIT header over nothing GPSBabel can read.
     std::string broken = fit_file(0, 1, 3121);
     broken.resize(18);
-    const TrackRead bad = read_logger_track(write("broken.fit", broken));
+    const TrackRead bad = read_track(write("broken.fit", broken));
     EXPECT_FALSE(bad.ok);
     EXPECT_EQ(bad.error.rfind((dir.path / "broken.fit").string() + ": GPSBabel cannot read it as FIT: gpsbabel ", 0), 0u)
         << bad.error;

@@ -1,12 +1,16 @@
 #pragma once
 // One point of a track as a logger recorded it, whatever file it came from:
 // the device's own log, GPX, NMEA or FIT. What a file lacks stays unknown.
+#include "model/sbp_file.h"
+
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace zr45 {
 
-struct TrackPoint {
+struct GpsPoint {
     int64_t ms = 0;           // milliseconds after 2000-01-01 00:00:00 UTC
     bool valid_time = false;  // ms holds the point's time
     bool fix = false;         // lat and lon hold a position
@@ -19,5 +23,11 @@ struct TrackPoint {
     float course = NAN;     // degrees from north, clockwise
     float hdop = NAN;
 };
+
+// A record of the device's log as a point: a valid date-time, a fix when a
+// satellite was used and the position is not 0, 0; the HDOP of its steps of
+// 0.2; the speed over ground, course and altitude.
+GpsPoint gps_point_of(const SbpRecord& r);
+std::vector<GpsPoint> gps_points(const SbpRecord* records, size_t n);
 
 }  // namespace zr45
