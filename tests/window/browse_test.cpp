@@ -721,9 +721,12 @@ private slots:
 
     void theDivisionsAreKept()
     {
+        // A stored division that is no list of sizes is not used.
+        QtSettingsStore().write("BROWSE_SPLIT", "wide,narrow");
         open_file(three_sessions());
         auto* split = on_browse<QSplitter>("Splitter_browse");
         const QList<int> before = split->sizes();
+        QVERIFY(std::abs(double(before[0]) / before[1] - 322.0 / 287.0) < 0.02);
         QTRY_VERIFY_WITH_TIMEOUT(split->handle(1)->isVisible(), kPatientMs);
         const QPoint middle = split->handle(1)->rect().center();
         drag(split->handle(1), middle, middle - QPoint(120, 0));
