@@ -30,4 +30,10 @@ struct GpsPoint {
 GpsPoint gps_point_of(const SbpRecord& r);
 std::vector<GpsPoint> gps_points(const SbpRecord* records, size_t n);
 
+// Points as bytes to keep (kGpsPointBytes each, little-endian) and back;
+// false for bytes that are not whole points.
+constexpr size_t kGpsPointBytes = 34;
+std::vector<uint8_t> encode_gps_points(const GpsPoint* points, size_t n);
+bool decode_gps_points(const uint8_t* bytes, size_t length, std::vector<GpsPoint>& points);
+
 }  // namespace zr45

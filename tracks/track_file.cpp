@@ -83,7 +83,7 @@ TrackRead read_device_log(const std::string& path)
     result.note = data.message;
     const RecordArea area = record_area(data.bytes.data(), data.bytes.size());
     TrackFile& file = result.file;
-    file.format = "ZR45 log";
+    file.format = kDeviceLogFormat;
     file.points.resize(area.count);
     for (size_t i = 0; i < area.count; ++i)
         file.points[i] = gps_point_of(area.record(i));
@@ -96,7 +96,7 @@ constexpr double kPi = 3.14159265358979323846;
 
 }  // namespace
 
-TrackRead read_track(const std::string& path)
+TrackRead read_track(const std::string& path, bool fill)
 {
     std::string head;
     TrackRead result;
@@ -104,21 +104,23 @@ TrackRead read_track(const std::string& path)
         return result;
     const TrackReader* reader = reader_for(head);
     result = reader ? read_other_logger(path, *reader) : read_device_log(path);
-    if (result.ok)
-        fill_from_positions(result.file, kPauseSeconds);
+    if (result.ok && fill) {
+        const FilledFrom filled = fill_from_positions(result.file.points, kPauseSeconds);
+        result.file.speed_from_positions = filled.speed;
+        result.file.course_from_positions = filled.course;
+    }
     return result;
 }
 
-void fill_from_positions(TrackFile& file, double gap_s)
+FilledFrom fill_from_positions(std::vector<GpsPoint>& p, double gap_s)
 {
-    std::vector<GpsPoint>& p = file.points;
-    bool no_course = true;
-    for (const GpsPoint& q : p)
-        no_course = no_course && std::isnan(q.course);
-    file.speed_from_positions = !file.has_speed;
-    file.course_from_positions = no_course;
-    if (!file.speed_from_positions && !file.course_from_positions)
-        return;
+    FilledFrom filled{true, true};
+    for (const GpsPoint& q : p) {
+        filled.speed = filled.speed && std::isnan(q.speed);
+        filled.course = filled.course && std::isnan(q.course);
+    }
+    if (!filled.speed && !filled.course)
+        return filled;
     std::vector<size_t> usable;
     for (size_t i = 0; i < p.size(); ++i)
         if (p[i].valid_time && p[i].fix)
@@ -138,13 +140,14 @@ void fill_from_positions(TrackFile& file, double gap_s)
         const double north = double(int64_t(to.lat) - from.lat) * kMetresPerLatUnit;
         const double east = double(int64_t(to.lon) - from.lon) * lon_scale;
         const double seconds = double(to.ms - from.ms) / 1000.0;
-        if (file.speed_from_positions)
+        if (filled.speed)
             here.speed = seconds > 0 ? float(std::hypot(north, east) / seconds) : 0.0f;
-        if (file.course_from_positions && seconds > 0) {
+        if (filled.course && seconds > 0) {
             const double degrees = std::atan2(east, north) * 180.0 / kPi;
             here.course = float(degrees < 0 ? degrees + 360.0 : degrees);
         }
     }
+    return filled;
 }
 
 namespace {

@@ -52,14 +52,20 @@ public:
 const std::vector<std::unique_ptr<TrackReader>>& track_readers();
 // The reader that recognises these first bytes; nullptr for none.
 const TrackReader* reader_for(std::string_view head);
+// The format read_track gives the device's own log.
+constexpr const char* kDeviceLogFormat = "ZR45 log";
 // Reads a track file of any kind: another logger's file when a reader
-// recognises its first bytes, else the device's log file; then fills in the
-// speeds and courses a file does not record.
-TrackRead read_track(const std::string& path);
+// recognises its first bytes, else the device's log file; then, with fill,
+// fills in the speeds and courses a file does not record.
+TrackRead read_track(const std::string& path, bool fill = true);
 // Speeds and courses, where no point holds them, from the positions of the
 // usable points (a valid time and a fix) on either side, not across a pause
-// of more than gap_s seconds.
-void fill_from_positions(TrackFile& file, double gap_s);
+// of more than gap_s seconds. Says which it filled.
+struct FilledFrom {
+    bool speed = false;
+    bool course = false;
+};
+FilledFrom fill_from_positions(std::vector<GpsPoint>& points, double gap_s);
 
 // Milliseconds after 2000-01-01 00:00:00 UTC of an ISO 8601 date-time
 // ("2024-06-15T10:00:00Z", with a fraction, or an offset "+02:00");

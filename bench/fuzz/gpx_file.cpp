@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     zr45::TrackRead read = zr45::GpxReader().read("fuzz", bytes);
     if (!read.ok)
         return 0;
-    zr45::fill_from_positions(read.file, zr45::kPauseSeconds);
+    zr45::fill_from_positions(read.file.points, zr45::kPauseSeconds);
     const std::vector<zr45::GpsPoint>& points = read.file.points;
     for (const zr45::RecordSpan& span : zr45::cut_sessions(points.data(), points.size()))
         zr45::session_analysis(points.data(), span);

@@ -4,6 +4,7 @@
 #include "harness.h"
 #include "host/process.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -111,6 +112,53 @@ TEST_F(OtherLoggersE2E, AFileWithoutSpeedsGivesResultsFromPositionsAndSaysSo)
     EXPECT_NE(text.out.find("Speeds from positions: the file records none"), std::string::npos) << text.out;
     const RunResult csv = zr45({"turns", "bare.txt", "--csv"});
     EXPECT_NE(csv.out.find(R"("1","Speeds from positions: the file records none")"), std::string::npos) << csv.out;
+}
+
+TEST_F(OtherLoggersE2E, TheLogbookKeepsAnotherLoggersSessionsAndWritesThemAsGpx)
+{
+    const auto book = [&](Lines args) {
+        args.insert(args.begin(), {"--logbook", "book.sqlite"});
+        return zr45(args);
+    };
+    const RunResult added = book({"logbook-add", "ride.gpx"});
+    ASSERT_EQ(added.status, 0) << added.err << added.out;
+    EXPECT_EQ(added.out_lines().size(), 2u) << added.out;
+    // The same rides from the device's log are sessions of another device.
+    EXPECT_EQ(book({"logbook-add", "ride.gpx", "ride.sbp"}).out_lines(),
+              (Lines{"ride.gpx: session 2024-06-15 06:30:00, 1500 records: already kept",
+                     "ride.gpx: session 2024-06-15 08:55:00, 1500 records: already kept",
+                     "ride.sbp: session 2024-06-15 06:30:00, 1500 records: added",
+                     "ride.sbp: session 2024-06-15 08:55:00, 1500 records: added"}));
+    const RunResult list = book({"logbook", "--csv"});
+    std::map<std::string, std::string> device_of;  // ID -> Device
+    for (const std::string& line : list.out_lines())
+        device_of[cells(line).front()] = cells(line).back();
+    ASSERT_EQ(device_of.size(), 5u) << list.out;
+    EXPECT_EQ(device_of["ID"], "Device");
+    std::string gpx_id;
+    for (const auto& [id, device] : device_of)
+        if (device == "GPSBabel - https://www.gpsbabel.org")
+            gpx_id = id;
+    ASSERT_FALSE(gpx_id.empty()) << list.out;
+
+    // Written as GPX, the kept session has the start, end, records, distance
+    // and best 10 s of its session in the file it came from.
+    ASSERT_EQ(book({"logbook-export", gpx_id, "out.GPX"}).status, 0);
+    const RunResult from = zr45({"sessions", "ride.gpx", "--csv"});
+    const RunResult back = zr45({"sessions", "out.GPX", "--csv"});
+    ASSERT_EQ(back.status, 0) << back.err;
+    const Lines rows = back.out_lines();
+    ASSERT_EQ(rows.size(), 2u) << back.out;
+    // Its row, but for the session's number, is one of the file's rows.
+    const auto tail = [](const std::string& row) { return row.substr(row.find(',')); };
+    const Lines source = from.out_lines();
+    EXPECT_TRUE(std::any_of(source.begin() + 1, source.end(), [&](const std::string& row) {
+        return tail(row) == tail(rows[1]);
+    })) << from.out << back.out;
+    // Not as a log file: its points are not the device's records.
+    const RunResult as_log = book({"logbook-export", gpx_id, "out.sbp"});
+    EXPECT_EQ(as_log.status, 1);
+    EXPECT_NE(as_log.out.find("it can be exported as GPX only"), std::string::npos) << as_log.out;
 }
 
 TEST_F(OtherLoggersE2E, BadFilesNameTheirReason)

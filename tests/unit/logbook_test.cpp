@@ -136,7 +136,7 @@ protected:
             header = build_sbp_header(id, DeviceSettings{});
         }
         std::vector<AddedSession> added;
-        EXPECT_TRUE(book.add({"ride.sbp", serial ? header.bytes.data() : nullptr, bytes.data(), records.size()}, added))
+        EXPECT_TRUE(book.add({"ride.sbp", serial ? header.bytes.data() : nullptr, bytes.data(), records.size(), nullptr, {}}, added))
             << book.error();
         return added;
     }
@@ -166,6 +166,41 @@ TEST_F(LogbookTest, CutsAFileAsTheResultsDo)
         for (const AddedSession& a : add(cut_case_records(c)))
             spans.push_back(a.span);
         EXPECT_EQ(spans, c.spans) << c.what;
+    }
+}
+
+TEST_F(LogbookTest, AnotherLoggersSessionsAreKeptAsReadUnderTheirDevice)
+{
+    // Two minutes of a watch that records no speed: the points are kept as
+    // read, the speeds for the results come from the positions.
+    std::vector<GpsPoint> points = gps_points(run_of(kTen, 121).data(), 121);
+    for (size_t i = 0; i < points.size(); ++i) {
+        points[i].speed = NAN;
+        points[i].lat += static_cast<int32_t>(i * 500);  // about 5.6 m a second north
+    }
+    auto add_points = [&](size_t n, const char* device) {
+        std::vector<AddedSession> added;
+        EXPECT_TRUE(book.add({"watch.gpx", nullptr, nullptr, n, points.data(), device}, added)) << book.error();
+        return outcomes(added);
+    };
+    EXPECT_EQ(add_points(100, "Watch X"), std::vector<AddOutcome>{AddOutcome::Added});
+    EXPECT_EQ(add_points(121, "Watch X"), std::vector<AddOutcome>{AddOutcome::Updated});
+    EXPECT_EQ(add_points(121, "Watch X"), std::vector<AddOutcome>{AddOutcome::AlreadyKept});
+    EXPECT_EQ(add_points(121, "Phone"), std::vector<AddOutcome>{AddOutcome::Added});
+    // The same ride in the device's log is the device's session.
+    EXPECT_EQ(outcomes(add(run_of(kTen, 121))), std::vector<AddOutcome>{AddOutcome::Added});
+    const std::vector<KeptSession> sessions = kept();
+    ASSERT_EQ(sessions.size(), 3u);
+    std::vector<GpsPoint> back;
+    bool found = false;
+    for (const KeptSession& k : sessions) {
+        ASSERT_TRUE(book.session_points(k.id, back, found) && found);
+        EXPECT_EQ(back.size(), 121u);
+        if (k.device.empty())
+            continue;
+        EXPECT_TRUE(std::isnan(back[5].speed)) << k.device;
+        EXPECT_EQ(back[5].lat, points[5].lat);
+        EXPECT_NEAR(k.result("10 s")->speed, 500 * kMetresPerLatUnit, 1e-4) << k.device;
     }
 }
 
