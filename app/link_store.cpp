@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cstdlib>
 
 namespace zr45 {
 
@@ -43,11 +45,16 @@ std::string quoted(const std::string& text)
 
 }  // namespace
 
+std::string unused_line(const SettingsStore& store, const char* name, const std::string& value, const char* why)
+{
+    return store.location() + ": the stored " + name + quoted(value) + " " + why + ", so it is not used";
+}
+
 std::vector<std::string> link_settings_load(SettingsStore& store, FormState& f)
 {
     std::vector<std::string> unused;
     const auto note = [&](const char* name, const std::string& value, const char* why) {
-        unused.push_back(store.location() + ": the stored " + name + quoted(value) + " " + why + ", so it is not used");
+        unused.push_back(unused_line(store, name, value, why));
     };
     const std::optional<std::string> baud = store.read("BAUD");
     const std::optional<std::string> com = store.read("COM");
@@ -78,6 +85,51 @@ void link_settings_save(SettingsStore& store, const LinkSettings& link)
     store.write("COM", format("%d", link.port_number));
     store.write("BAUD", format("%ld", baud_rate_at(link.baud_index)));
     store.write("PATH", link.port_path);
+}
+
+namespace {
+
+// "X,Y,WIDTH,HEIGHT" with an optional ",maximized"; a size of at least one
+// pixel, and nothing beyond any desktop.
+std::optional<WindowPlace> parse_window_place(const std::string& text)
+{
+    constexpr int kFar = 100000;
+    WindowPlace place;
+    int* numbers[] = {&place.x, &place.y, &place.width, &place.height};
+    const char* p = text.data();
+    const char* end = text.data() + text.size();
+    for (size_t i = 0; i < 4; ++i) {
+        if (i > 0 && (p == end || *p++ != ','))
+            return std::nullopt;
+        const auto [next, error] = std::from_chars(p, end, *numbers[i]);
+        if (error != std::errc() || std::abs(*numbers[i]) > kFar || (i >= 2 && *numbers[i] < 1))
+            return std::nullopt;
+        p = next;
+    }
+    const std::string rest(p, end);
+    if (!rest.empty() && rest != ",maximized")
+        return std::nullopt;
+    place.maximized = !rest.empty();
+    return place;
+}
+
+}  // namespace
+
+std::optional<WindowPlace> window_place_load(SettingsStore& store, std::vector<std::string>& unused)
+{
+    const std::optional<std::string> text = store.read("WINDOW");
+    if (!text)
+        return std::nullopt;
+    const std::optional<WindowPlace> place = parse_window_place(*text);
+    if (!place)
+        unused.push_back(unused_line(store, "WINDOW", *text, "is not a place and size"));
+    return place;
+}
+
+void window_place_save(SettingsStore& store, const WindowPlace& place)
+{
+    store.write("WINDOW", format("%d,%d,%d,%d%s", place.x, place.y, place.width, place.height,
+                                 place.maximized ? ",maximized" : ""));
 }
 
 }  // namespace zr45

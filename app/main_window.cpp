@@ -25,11 +25,13 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSocketNotifier>
 #include <QTabWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <stdexcept>
 
 // The pictures live in the window library; a static library needs its
@@ -75,7 +77,7 @@ TForm1::TForm1(SettingsStore& store, PortDiscovery discovery, QWidget* parent)
     pages_->setObjectName("PageControl");
     pages_->setGeometry(12, 184, 621, 313);
     // A page of fixed layout keeps it in the middle of a larger window; the
-    // "Browse" page lays itself out over all of its room.
+    // "Browse" and "Logbook" pages lay themselves out over all of their room.
     auto add_page = [this](const char* name, const char* caption) {
         auto* page = new QWidget;
         auto* centre = new QGridLayout(page);
@@ -101,8 +103,8 @@ TForm1::TForm1(SettingsStore& store, PortDiscovery discovery, QWidget* parent)
     browse_ = std::make_unique<BrowsePage>(add_growing_page("TabSheet_Browse", "Browse"), binder_);
     test_ = std::make_unique<TestPage>(add_page("TabBIT", "Test"), binder_);
     device_ = std::make_unique<DevicePage>(add_page("TabSheet_device", "Device"), binder_);
-    logbook_ = std::make_unique<LogbookPage>(add_page("TabSheet_logbook", "Logbook"), binder_, logbook_path_,
-                                             [this] { pages_->setCurrentIndex(kBrowsePage); });
+    logbook_ = std::make_unique<LogbookPage>(add_growing_page("TabSheet_logbook", "Logbook"), binder_, view_,
+                                             logbook_path_, [this] { pages_->setCurrentIndex(kBrowsePage); });
     // The logbook is read when its page is looked at.
     connect(pages_, &QTabWidget::currentChanged, this, [this](int index) {
         if (index == kLogbookPage)
@@ -148,7 +150,10 @@ TForm1::TForm1(SettingsStore& store, PortDiscovery discovery, QWidget* parent)
     // Start-up: device notices, the port list, the stored port, the baud position.
     start_device_monitor();
     rescan_ports(session_, discovery_);
-    for (const std::string& line : link_settings_load(store_, form_))
+    std::vector<std::string> unused = link_settings_load(store_, form_);
+    unused.insert(unused.end(), view_.unused().begin(), view_.unused().end());
+    restore_place(unused);
+    for (const std::string& line : unused)
         session_.log_line(line);
     form_.ComboBox_COM_Baud = 8;  // every connection uses 921600 bit/s
     form_.BitBtn_connect_enabled = true;
@@ -185,6 +190,25 @@ void TForm1::resizeEvent(QResizeEvent* event)
     connection_->move(216 + shift, 4);
     pages_->setGeometry(12, 184, 621 + extra.width(), 313 + extra.height());
     memo_->setGeometry(13, 504 + extra.height(), 620 + extra.width(), 89);
+}
+
+void TForm1::restore_place(std::vector<std::string>& unused)
+{
+    const std::optional<WindowPlace> place = window_place_load(store_, unused);
+    if (!place)
+        return;
+    // A place on no screen (one unplugged since) is not used: the window
+    // opens where the desktop puts it.
+    const QRect rect(place->x, place->y, place->width, place->height);
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (std::none_of(screens.begin(), screens.end(), [&rect](const QScreen* screen) {
+            const QRect seen = screen->availableGeometry().intersected(rect);
+            return seen.width() >= kSeenAtLeast.width() && seen.height() >= kSeenAtLeast.height();
+        }))
+        return;
+    setGeometry(rect);
+    if (place->maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void TForm1::start_device_monitor()
@@ -367,6 +391,8 @@ void TForm1::exit_sequence()
         }
         sleep_pumping(session_.device.channel, 200);
         link_settings_save(store_, session_.device.link_settings);
+        const QRect normal = normalGeometry();
+        window_place_save(store_, {normal.x(), normal.y(), normal.width(), normal.height(), isMaximized()});
     } catch (const std::exception& e) {
         show_error(e);
     }

@@ -13,6 +13,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 class QLabel;
 class QPlainTextEdit;
@@ -79,6 +81,8 @@ private:
     // fixed layout.
     static constexpr QSize kUsualSize{645, 608};
     static constexpr QSize kPageSize{615, 285};
+    // How much of a stored place must be on a screen for the window to open there.
+    static constexpr QSize kSeenAtLeast{100, 50};
     // Tab positions of the technician's pages.
     static constexpr int kBrowsePage = 2;
     static constexpr int kTestPage = 3;
@@ -86,6 +90,9 @@ private:
     static constexpr int kLogbookPage = 5;
 
     void build_connection_group(QWidget* panel);
+    // Puts the window where the store says it stood, when that is on a
+    // screen; a stored value that is no place gets its line in unused.
+    void restore_place(std::vector<std::string>& unused);
     void start_device_monitor();
 
     // The handlers of the connection group's controls and of the timer.

@@ -23,16 +23,19 @@ public:
     }
     std::string problem() const override
     {
-        if (settings_.status() != QSettings::NoError)
-            return location() + ": it cannot be read as settings: the stored port is not used";
-        // Random bytes read as settings give keys of their own and none of ours.
+        // The keys first: the file is read when a value is first asked for,
+        // and only then does its status say whether it could be.
         const QStringList keys = settings_.allKeys();
+        // Random bytes read as settings give keys of their own and none of ours.
         const bool ours = std::any_of(keys.begin(), keys.end(), [](const QString& key) {
             return key == "COM" || key == "BAUD" || key == "PATH" || key == "MAP_HOST" || key == "UNIT" ||
-                   key == "CLOCK";
+                   key == "CLOCK" || key == "WINDOW" || key == "TILES" || key == "TILES_ATTRIBUTION" ||
+                   key == "MAP";
         });
         if (!keys.isEmpty() && !ours)
             return location() + ": it holds no settings of this program: the stored port is not used";
+        if (settings_.status() != QSettings::NoError)
+            return location() + ": it cannot be read as settings: the stored port is not used";
         return {};
     }
     std::string location() const override { return settings_.fileName().toStdString(); }

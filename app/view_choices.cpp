@@ -37,9 +37,17 @@ const char* unit_name(SpeedUnit unit)
 
 ViewChoices::ViewChoices(SettingsStore& store) : store_(store)
 {
-    if (const std::optional<std::string> unit = store_.read("UNIT"))
-        unit_ = parse_speed_unit(*unit).value_or(SpeedUnit::Knots);
-    utc_ = store_.read("CLOCK") == std::optional<std::string>("utc");
+    if (const std::optional<std::string> unit = store_.read("UNIT")) {
+        if (const std::optional<SpeedUnit> parsed = parse_speed_unit(*unit))
+            unit_ = *parsed;
+        else
+            unused_.push_back(unused_line(store_, "UNIT", *unit, "is not kts, kmh or mph"));
+    }
+    if (const std::optional<std::string> clock = store_.read("CLOCK")) {
+        utc_ = *clock == "utc";
+        if (!utc_ && *clock != "local")
+            unused_.push_back(unused_line(store_, "CLOCK", *clock, "is not local or utc"));
+    }
 }
 
 void ViewChoices::set_unit(SpeedUnit unit)
@@ -68,11 +76,12 @@ QComboBox* ViewChoices::unit_box(QWidget* parent)
     for (SpeedUnit unit : kUnits)
         box->addItem(speed_unit_text(unit));
     box->setCurrentIndex(unit_index(unit_));
-    QObject::connect(box, &QComboBox::activated, box, [this](int index) {
+    // Any change of the box is the rider's: the choices set the boxes with their signals blocked.
+    QObject::connect(box, &QComboBox::currentIndexChanged, &boxes_context_, [this](int index) {
         if (index >= 0 && index < 3)
             set_unit(kUnits[index]);
     });
-    QObject::connect(box, &QObject::destroyed, [this, box] { std::erase(unit_boxes_, box); });
+    QObject::connect(box, &QObject::destroyed, &boxes_context_, [this, box] { std::erase(unit_boxes_, box); });
     unit_boxes_.push_back(box);
     return box;
 }
@@ -84,8 +93,11 @@ QComboBox* ViewChoices::clock_box(QWidget* parent)
     box->setToolTip("Times in this computer's time zone, or in UTC");
     box->addItems({"Local time", "UTC"});
     box->setCurrentIndex(utc_ ? 1 : 0);
-    QObject::connect(box, &QComboBox::activated, box, [this](int index) { set_utc(index == 1); });
-    QObject::connect(box, &QObject::destroyed, [this, box] { std::erase(clock_boxes_, box); });
+    QObject::connect(box, &QComboBox::currentIndexChanged, &boxes_context_, [this](int index) {
+        if (index >= 0)
+            set_utc(index == 1);
+    });
+    QObject::connect(box, &QObject::destroyed, &boxes_context_, [this, box] { std::erase(clock_boxes_, box); });
     clock_boxes_.push_back(box);
     return box;
 }

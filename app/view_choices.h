@@ -5,10 +5,12 @@
 // computer's time zone, or utc). Connecting a device changes neither.
 #include "analysis/results_table.h"
 
+#include <QObject>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 class QComboBox;
@@ -21,6 +23,9 @@ class SettingsStore;
 class ViewChoices {
 public:
     explicit ViewChoices(SettingsStore& store);
+    // A line for each stored choice that is there but cannot be used (it is
+    // then knots, or local time), as link_settings_load gives them.
+    const std::vector<std::string>& unused() const { return unused_; }
 
     SpeedUnit unit() const { return unit_; }
     bool utc() const { return utc_; }
@@ -29,7 +34,8 @@ public:
     void set_utc(bool utc);
 
     // Boxes that show a choice and change it, all kept in step: "kts",
-    // "km/h", "mph"; "Local time", "UTC".
+    // "km/h", "mph"; "Local time", "UTC". A box may go before the choices,
+    // or after them (then it changes nothing).
     QComboBox* unit_box(QWidget* parent);
     QComboBox* clock_box(QWidget* parent);
     // Called after either choice changed.
@@ -51,6 +57,9 @@ private:
     std::vector<QComboBox*> unit_boxes_;
     std::vector<QComboBox*> clock_boxes_;
     std::vector<std::function<void()>> listeners_;
+    std::vector<std::string> unused_;
+    // The context of the boxes' connections: they end with the choices.
+    QObject boxes_context_;
 };
 
 }  // namespace zr45

@@ -58,9 +58,11 @@ TEST(SessionAnalysis, NoResultTurnOrRunSpansTwoSessions)
             return a.track.browser_row(first_point) > span.first &&
                    a.track.browser_row(last_point) <= span.first + span.count;
         };
-        for (const ResultRow& row : result_rows(a, SpeedUnit::Knots, true))
-            if (row.run)
+        for (const ResultRow& row : result_rows(a, SpeedUnit::Knots, true)) {
+            if (row.run) {
                 EXPECT_TRUE(inside(row.run->first, row.run->last)) << row.name;
+            }
+        }
         for (const Turn& t : a.turns)
             EXPECT_TRUE(inside(t.first, t.last));
         ASSERT_EQ(a.runs.size(), 1u);  // the bursts and the legs between stay above 5 knots

@@ -1,6 +1,6 @@
 // The window shell's logic without a window: the port list and its rescans,
-// the search for the device's drive, the stored port and baud rate, and where
-// the map's tiles come from.
+// the search for the device's drive, the stored port and baud rate, the
+// window's stored place, and where the map's tiles come from.
 #include "app/link_store.h"
 #include "app/map_settings.h"
 #include "connection/log_drive.h"
@@ -8,6 +8,7 @@
 #include "e2e/harness.h"
 #include "host/port_list.h"
 #include "unit/fixture.h"
+#include "window/map_store.h"
 
 #include <gtest/gtest.h>
 
@@ -282,17 +283,6 @@ TEST_F(DriveTest, DeviceArrivalRunsTheDetectionAndRemovalFindsNothing)
     EXPECT_EQ(ui.boxes.size(), 1u);
 }
 
-class MapStore : public SettingsStore {
-public:
-    std::optional<std::string> read(const std::string& name) override
-    {
-        const auto it = values.find(name);
-        return it == values.end() ? std::nullopt : std::optional<std::string>(it->second);
-    }
-    void write(const std::string& name, const std::string& value) override { values[name] = value; }
-    std::map<std::string, std::string> values;
-};
-
 class LinkStoreTest : public ::testing::Test {
 protected:
     void SetUp() override { f.ComboBox_COM_items = {"/dev/ttyACM0", "/dev/ttyUSB0"}; }
@@ -353,6 +343,48 @@ TEST_F(LinkStoreTest, SavesOnlyAfterASynchronisedConnection)
     f.ComboBox_COM = "COM1";
     link_settings_load(store, f);
     EXPECT_EQ(f.ComboBox_COM, "/dev/ttyACM1");
+}
+
+TEST_F(LinkStoreTest, WindowPlaceIsReadBackAndAnythingElseNamed)
+{
+    struct Case {
+        const char* stored;
+        std::optional<WindowPlace> place;  // none: a line names the value (quoted when printable)
+        bool quoted = true;
+    };
+    const Case cases[] = {
+        {"60,50,900,700", WindowPlace{60, 50, 900, 700, false}},
+        {"-1200,0,1400,900,maximized", WindowPlace{-1200, 0, 1400, 900, true}},
+        {"60,50,900", std::nullopt},
+        {"60,50,900,700,", std::nullopt},
+        {"60,50,900,700,minimized", std::nullopt},
+        {"60, 50,900,700", std::nullopt},
+        {"60,50,0,700", std::nullopt},
+        {"60,50,900,-700", std::nullopt},
+        {"60,50,900,99999999999", std::nullopt},
+        {"", std::nullopt, false},
+        {"\x01\x02", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        store.values = {{"WINDOW", c.stored}};
+        std::vector<std::string> unused;
+        EXPECT_EQ(window_place_load(store, unused), c.place) << c.stored;
+        if (c.place) {
+            EXPECT_TRUE(unused.empty()) << c.stored;
+            // Written back as it was read.
+            window_place_save(store, *c.place);
+            EXPECT_EQ(store.values["WINDOW"], c.stored);
+        } else {
+            const std::string value = c.quoted ? std::string(" \"") + c.stored + "\"" : "";
+            EXPECT_EQ(unused, std::vector<std::string>{"the settings store: the stored WINDOW" + value +
+                                                       " is not a place and size, so it is not used"})
+                << c.stored;
+        }
+    }
+    store.values.clear();
+    std::vector<std::string> unused;
+    EXPECT_EQ(window_place_load(store, unused), std::nullopt);
+    EXPECT_TRUE(unused.empty());
 }
 
 TEST(MapSettingsTest, TheTileAddressComesFromTheEnvironmentOrTheStoreAndAnUnusableOneDrawsNoMap)

@@ -27,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -133,7 +134,12 @@ private:
 private slots:
     void init()
     {
+        // Nothing of the real home: the settings and the data in a folder of each test's own.
         config_ = std::make_unique<QTemporaryDir>();
+        qputenv("HOME", config_->path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", config_->path().toUtf8());
+        qputenv("XDG_DATA_HOME", config_->filePath("data").toUtf8());
+        qputenv("ZR45_LOGBOOK", config_->filePath("data/logbook.sqlite").toUtf8());
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config_->path());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config_->path());
         boxes_ = std::make_unique<ModalWatcher>();
@@ -318,11 +324,12 @@ private slots:
 
     void settingsStoreKeepsThePortOfASynchronisedConnection()
     {
-        // Exiting without a connection leaves the store untouched.
+        // Exiting without a connection keeps no port.
         start_window();
         click("BitBtn_Exit");
         QVERIFY(!window_->isVisible());
-        QVERIFY(stored_values().empty());
+        for (const char* key : {"COM", "BAUD", "PATH"})
+            QVERIFY2(!stored_values().count(key), key);
 
         e2e::Simulator sim;
         start_window();
@@ -339,6 +346,66 @@ private slots:
         start_window();
         QCOMPARE(child<QComboBox>("ComboBox_COM")->currentText(), QString::fromStdString(sim.port()));
         QCOMPARE(child<QComboBox>("ComboBox_COM_Baud")->currentIndex(), 8);
+    }
+
+    // The window opens where it was closed, at its size, maximized again
+    // when it was (returning to that place).
+    void theWindowOpensWhereItWasClosed()
+    {
+        const QRect place(60, 50, 900, 700);
+        start_window();
+        window_->setGeometry(place);
+        window_->close();
+        QCOMPARE(stored_values().at("WINDOW"), QString("60,50,900,700"));
+        start_window();
+        QCOMPARE(window_->geometry(), place);
+
+        window_->showMaximized();
+        QTRY_VERIFY_WITH_TIMEOUT(window_->isMaximized(), kPatientMs);
+        window_->close();
+        QCOMPARE(stored_values().at("WINDOW"), QString("60,50,900,700,maximized"));
+        start_window();
+        QVERIFY(window_->isMaximized());
+        window_->showNormal();
+        QTRY_COMPARE_WITH_TIMEOUT(window_->geometry(), place, kPatientMs);
+    }
+
+    // A stored place on no screen (one unplugged since) is not used, nor is
+    // one that is no place: the window opens at its usual size. A stored
+    // value that is no place, unit or clock is named in the message log.
+    void aStoredPlaceOrChoiceThatCannotBeUsedIsNot_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("off every screen") << "WINDOW" << "5000,4000,900,700" << "";
+        // 20 pixels of it on the screen's right edge: too little to reach.
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QTest::newRow("just off the right") << "WINDOW" << QString("%1,50,900,700").arg(screen.right() - 19) << "";
+        QTest::newRow("no place") << "WINDOW" << "middle"
+                                  << "the stored WINDOW \"middle\" is not a place and size, so it is not used";
+        QTest::newRow("no unit") << "UNIT" << "fast"
+                                 << "the stored UNIT \"fast\" is not kts, kmh or mph, so it is not used";
+        QTest::newRow("no clock") << "CLOCK" << "GMT"
+                                  << "the stored CLOCK \"GMT\" is not local or utc, so it is not used";
+    }
+    void aStoredPlaceOrChoiceThatCannotBeUsedIsNot()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        QFETCH(QString, line);
+        QSettings("TAMBRIX", "ZR45LINK").setValue(key, stored);
+        start_window();
+        QCOMPARE(window_->size(), QSize(645, 608));
+        QCOMPARE(window_->view_choices().unit(), SpeedUnit::Knots);
+        QVERIFY(!window_->view_choices().utc());
+        const Lines memo = memo_lines();
+        const bool named = std::any_of(memo.begin(), memo.end(), [&key](const std::string& l) {
+            return l.find(key.toStdString()) != std::string::npos;
+        });
+        QCOMPARE(named, !line.isEmpty());
+        if (named)
+            QVERIFY(memo_has(store_->location() + ": " + line.toStdString()));
     }
 
     void storedPortNumberShowsAsComText()
