@@ -44,6 +44,7 @@ TForm1::TForm1(SettingsStore& store, PortDiscovery discovery, QWidget* parent)
     : QWidget(parent),
       store_(store),
       view_(store),
+      map_(store),
       logbook_path_(default_logbook_path()),
       form_(session_.form),
       binder_(session_, [this](const std::function<void()>& operation) { return run_operation(operation); }),
@@ -152,6 +153,7 @@ TForm1::TForm1(SettingsStore& store, PortDiscovery discovery, QWidget* parent)
     rescan_ports(session_, discovery_);
     std::vector<std::string> unused = link_settings_load(store_, form_);
     unused.insert(unused.end(), view_.unused().begin(), view_.unused().end());
+    unused.insert(unused.end(), map_.unused().begin(), map_.unused().end());
     restore_place(unused);
     for (const std::string& line : unused)
         session_.log_line(line);

@@ -22,8 +22,8 @@ constexpr int kStandInLevels = 3;
 
 }  // namespace
 
-TileMap::TileMap(SettingsStore& store, std::vector<std::string>& problems, QObject* parent)
-    : QObject(parent), store_(store), settings_(map_settings_load(store, std::getenv("ZR45_TILES"), problems))
+TileMap::TileMap(SettingsStore& store, QObject* parent)
+    : QObject(parent), store_(store), settings_(map_settings_load(store, std::getenv("ZR45_TILES"), unused_))
 {
     if (settings_.tiles.empty())
         return;

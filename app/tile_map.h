@@ -33,9 +33,11 @@ class TileMap final : public QObject {
     Q_OBJECT
 
 public:
-    // The map of the settings in the store (and ZR45_TILES); a line for each
-    // setting that cannot be used goes to problems.
-    TileMap(SettingsStore& store, std::vector<std::string>& problems, QObject* parent = nullptr);
+    // The map of the settings in the store (and ZR45_TILES).
+    explicit TileMap(SettingsStore& store, QObject* parent = nullptr);
+    // A line for a tile address that cannot be used, as link_settings_load
+    // gives them.
+    const std::vector<std::string>& unused() const { return unused_; }
 
     bool shown() const { return settings_.shown; }
     // Turns the map on or off, kept in the store at once.
@@ -66,6 +68,7 @@ private:
     void announce();
 
     SettingsStore& store_;
+    std::vector<std::string> unused_;
     MapSettings settings_;
     TileLoader* loader_ = nullptr;  // a child
     std::vector<QCheckBox*> boxes_;

@@ -30,7 +30,7 @@ done
 
 dpkg-deb -I "$deb"
 depends=$(dpkg-deb -f "$deb" Depends)
-libraries=(libqt6core6 libqt6gui6 libqt6widgets6 libudev1)
+libraries=(libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libudev1)
 # The logbook brings SQLite: Depends holds it once zr45 links it.
 if grep -q 'libsqlite3' <<<"$(readelf -d "$build/zr45")"; then libraries+=(libsqlite3-0); fi
 for lib in "${libraries[@]}"; do

@@ -139,13 +139,8 @@ private:
     std::unique_ptr<QTemporaryDir> cache_;
     std::unique_ptr<TileServer> server_;
     MemoryStore store_;
-    std::vector<std::string> problems_;
 
-    std::unique_ptr<TileMap> make_map()
-    {
-        problems_.clear();
-        return std::make_unique<TileMap>(store_, problems_);
-    }
+    std::unique_ptr<TileMap> make_map() { return std::make_unique<TileMap>(store_); }
     // The view's map, once its tiles came into memory (and onto disk).
     void load(View& v, TileMap& map)
     {
@@ -177,7 +172,7 @@ private slots:
                  std::vector<std::string>(4, std::string("zr45util/") + program_version()));
         QVERIFY(v.attribution());
         QVERIFY(!v.note());
-        QCOMPARE(problems_, std::vector<std::string>{});
+        QCOMPARE(map->unused(), std::vector<std::string>{});
         // The tiles stay in memory: drawn again, nothing more is asked.
         v.draw();
         QVERIFY(v.points_show_tiles(15));
@@ -297,7 +292,7 @@ private slots:
     {
         qputenv("ZR45_TILES", "http://127.0.0.1/{x}/{y}.png");
         auto map = make_map();
-        QCOMPARE(problems_, std::vector<std::string>{"ZR45_TILES \"http://127.0.0.1/{x}/{y}.png\" has no {z}, so no map "
+        QCOMPARE(map->unused(), std::vector<std::string>{"ZR45_TILES \"http://127.0.0.1/{x}/{y}.png\" has no {z}, so no map "
                                                      "is drawn"});
         QVERIFY(!map->loader());
         View v = corner_view();
