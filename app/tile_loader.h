@@ -34,7 +34,7 @@ class TileLoader final : public QObject {
 public:
     static constexpr int kOpenRequests = 2;
     static constexpr qint64 kDiskCacheBytes = 200LL << 20;
-    static constexpr int kMemoryKiB = 64 << 10;  // about 250 tiles
+    static constexpr int kMemoryKiB = 64 << 10;  // 256 tiles of 256 by 256
     static constexpr std::chrono::milliseconds kTimeout{10000};
     static constexpr std::chrono::milliseconds kFirstRetry{30000}, kLastRetry{600000};
 

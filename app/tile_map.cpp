@@ -19,6 +19,10 @@ namespace {
 
 // A tile stands in for those it holds down to 32 of its pixels each.
 constexpr int kStandInLevels = 3;
+// The most tiles a view draws: far fewer than the memory keeps, so that a
+// view's tiles never push each other out. A view larger than a screen or two
+// takes a lower zoom.
+constexpr size_t kMostTiles = 120;
 
 }  // namespace
 
@@ -70,18 +74,22 @@ void TileMap::announce()
     });
 }
 
-void TileMap::draw(QPainter& painter, const TrackFit& fit, const QRectF& area, double scale, Source source) const
+bool TileMap::draw_tiles(QPainter& painter, const TrackFit& fit, const QRectF& area, double scale,
+                         Source source) const
 {
     if (!settings_.shown || area.isEmpty())
-        return;
+        return false;
     bool missing = !loader_;
     if (loader_) {
         const LocalFrame& frame = fit.frame();
         const double mpp = fit.metres_per_pixel();
         const TrackArea shown{fit.east_at(area.center().x()), fit.north_at(area.center().y()), area.width() / 2 * mpp,
                               area.height() / 2 * mpp};
-        const int z = tile_zoom_for(mpp * scale, frame.lat0 * 1e-7);
-        const std::vector<TileId> tiles = tiles_covering(geo_box_of(frame, shown), z);
+        const GeoBox box = geo_box_of(frame, shown);
+        std::vector<TileId> tiles;
+        for (int z = tile_zoom_for(mpp * scale, frame.lat0 * 1e-7); z >= 0; --z)
+            if ((tiles = tiles_covering(box, z)).size() <= kMostTiles)
+                break;
         if (source == Source::Service)
             loader_->want(tiles);
         painter.save();
@@ -92,7 +100,7 @@ void TileMap::draw(QPainter& painter, const TrackFit& fit, const QRectF& area, d
             const FrameEdges e = tile_in_frame(frame, t);
             const QRectF target(QPointF(std::round(fit.x_of(e.west)), std::round(fit.y_of(e.north))),
                                 QPointF(std::round(fit.x_of(e.east)), std::round(fit.y_of(e.south))));
-            if (const QImage* image = source == Source::Service ? loader_->tile(t) : loader_->kept_tile(t)) {
+            if (const QImage* image = source == Source::Disk ? loader_->kept_tile(t) : loader_->tile(t)) {
                 painter.drawImage(target, *image);
                 continue;
             }
@@ -109,10 +117,17 @@ void TileMap::draw(QPainter& painter, const TrackFit& fit, const QRectF& area, d
         }
         painter.fillRect(area, QColor(255, 255, 255, static_cast<int>(std::lround(255 * (1 - kMapOpacity)))));
         painter.restore();
-        if (!settings_.attribution.empty())
-            draw_corner_text(painter, area, QString::fromStdString(settings_.attribution),
-                             Qt::AlignRight | Qt::AlignBottom, scale);
     }
+    return missing;
+}
+
+void TileMap::draw_notes(QPainter& painter, const QRectF& area, double scale, bool missing) const
+{
+    if (!settings_.shown || area.isEmpty())
+        return;
+    if (loader_ && !settings_.attribution.empty())
+        draw_corner_text(painter, area, QString::fromStdString(settings_.attribution), Qt::AlignRight | Qt::AlignBottom,
+                         scale);
     if (missing && (!loader_ || loader_->unavailable()))
         draw_corner_text(painter, area, "map unavailable", Qt::AlignLeft | Qt::AlignTop, scale);
 }

@@ -49,13 +49,17 @@ public:
     const std::string& attribution() const { return settings_.attribution; }
 
     // Where the tiles come from when drawing: asked for from the service (a
-    // view on the screen), or read from the disk cache at once (a picture).
-    enum class Source { Service, Disk };
-    // Draws the map into an area of a picture whose pixels fit gives, at a
+    // view on the screen), only those in memory (a view out of sight), or
+    // read from the disk cache at once (a picture).
+    enum class Source { Service, Memory, Disk };
+    // Draws the tiles into an area of a picture whose pixels fit gives, at a
     // scale (the picture's pixels to a view's: the zoom is the view's, the
-    // tiles drawn larger), its texts in the painter's font: nothing while it
-    // is turned off.
-    void draw(QPainter& painter, const TrackFit& fit, const QRectF& area, double scale, Source source) const;
+    // tiles drawn larger): nothing while the map is turned off. Whether a
+    // tile had none of its own zoom.
+    bool draw_tiles(QPainter& painter, const TrackFit& fit, const QRectF& area, double scale, Source source) const;
+    // Over the track: the credit, and "map unavailable" when tiles are
+    // missing and the service failed; in the painter's font.
+    void draw_notes(QPainter& painter, const QRectF& area, double scale, bool missing) const;
 
 signals:
     // Tiles came, the service failed, or the map was turned on or off: the

@@ -54,7 +54,8 @@ struct View {
         image = QImage(size, QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter painter(&image);
-        map->draw(painter, fit(), QRectF(QPointF(0, 0), size), 1, source);
+        const QRectF all(QPointF(0, 0), size);
+        map->draw_notes(painter, all, 1, map->draw_tiles(painter, fit(), all, 1, source));
     }
     void follow(TileMap& m)
     {
@@ -197,6 +198,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(wide.points_show_tiles(15), kPatientMs);
         QTRY_COMPARE_WITH_TIMEOUT(server_->requested.size(), size_t(2 + 4 + 22), kPatientMs);
         QCOMPARE(server_->most_open, 2);
+    }
+
+    void aViewOfManyScreensTakesALowerZoom()
+    {
+        auto map = make_map();
+        View huge = corner_view(1, {3200, 2200});  // 14 by 10 tiles of zoom 15, 8 by 5 of zoom 14
+        huge.follow(*map);
+        QTRY_VERIFY_WITH_TIMEOUT(huge.points_show_tiles(14), kPatientMs);
+        QTRY_COMPARE_WITH_TIMEOUT(server_->requested.size(), size_t(8 * 5), kPatientMs);
     }
 
     void theCacheDrawsItsTilesWithTheServiceGone_data()
