@@ -64,10 +64,6 @@ std::vector<std::vector<std::string>> turns_table(const std::vector<TurnRow>& ro
     return table;
 }
 
-constexpr LeftOutReason kReasons[] = {LeftOutReason::InvalidTime, LeftOutReason::NoFix,
-                                      LeftOutReason::TimeBackwards, LeftOutReason::Hdop,
-                                      LeftOutReason::Satellites,   LeftOutReason::SpeedSpike};
-
 }  // namespace
 
 SpeedUnit unit_of_setting(uint8_t unit)
@@ -140,7 +136,7 @@ std::vector<std::pair<std::string, size_t>> left_out_counts(const LeftOut& o)
     // Named by the default limits, so that a name kept in a file stays the
     // same whatever limits a run was given.
     std::vector<std::pair<std::string, size_t>> counts;
-    for (LeftOutReason r : kReasons)
+    for (LeftOutReason r : kLeftOutReasons)
         counts.emplace_back(left_out_reason_text(r, RecordFilter{}), o.count(r));
     return counts;
 }
@@ -197,7 +193,7 @@ std::vector<ResultRow> result_rows(const SpeedAnalysis& analysis, SpeedUnit unit
 std::vector<ResultRow> left_out_rows(const SpeedTrack& track)
 {
     std::vector<ResultRow> rows;
-    for (LeftOutReason r : kReasons)
+    for (LeftOutReason r : kLeftOutReasons)
         rows.push_back({"Left out: " + left_out_reason_text(r, track.filter), std::to_string(track.left_out.count(r)),
                         "records", {}, 0, 0, std::nullopt});
     return rows;

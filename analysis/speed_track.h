@@ -34,6 +34,10 @@ struct RecordFilter {
 // Why a record was left out; None for a record that is used. A record has
 // one reason, the first of these that applies.
 enum class LeftOutReason : uint8_t { None, InvalidTime, NoFix, TimeBackwards, Hdop, Satellites, SpeedSpike };
+// Every reason, in the order the counts are shown.
+constexpr LeftOutReason kLeftOutReasons[] = {LeftOutReason::InvalidTime, LeftOutReason::NoFix,
+                                             LeftOutReason::TimeBackwards, LeftOutReason::Hdop,
+                                             LeftOutReason::Satellites,   LeftOutReason::SpeedSpike};
 
 struct SpeedPoint {
     size_t record = 0;    // index of the record in the log, from 0

@@ -21,8 +21,16 @@ void AnalysisView::show_analysis(const SpeedAnalysis* analysis, SpeedUnit unit)
 {
     analysis_ = analysis;
     unit_ = unit;
-    highlight_.reset();
+    highlight_.clear();
     reset_view();
+    redraw();
+}
+
+void AnalysisView::set_unit(SpeedUnit unit)
+{
+    if (unit == unit_)
+        return;
+    unit_ = unit;
     redraw();
 }
 
@@ -34,11 +42,11 @@ void AnalysisView::mark_point(std::optional<size_t> point)
     update();
 }
 
-void AnalysisView::highlight(std::optional<PointRange> points)
+void AnalysisView::highlight(std::vector<PointRange> stretches)
 {
-    if (points == highlight_)
+    if (stretches == highlight_)
         return;
-    highlight_ = points;
+    highlight_ = std::move(stretches);
     update();
 }
 
@@ -97,6 +105,8 @@ void AnalysisView::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     reset_view();
     view_changed();
+    if (on_show_all)
+        on_show_all();
 }
 
 void AnalysisView::wheelEvent(QWheelEvent* event)

@@ -1,7 +1,7 @@
 #pragma once
 // What the speed graph and the track view share: the analysis they draw (kept
 // by reference) with its speed unit, the selected record's mark, the
-// highlighted stretch, the picture kept until the size, the data or the view
+// highlighted stretches, the picture kept until the size, the data or the view
 // changes, and the mouse: a click picks a record, the wheel zooms about the
 // cursor, a drag moves the view, a double click shows the whole track again.
 #include "analysis/results_table.h"
@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace zr45 {
 
@@ -28,11 +29,14 @@ public:
     // Draws this analysis (kept by reference) with speeds in the unit, all of
     // it; call again whenever it changed.
     void show_analysis(const SpeedAnalysis* analysis, SpeedUnit unit);
+    // Shows its speeds in another unit, the view kept.
+    void set_unit(SpeedUnit unit);
     void mark_point(std::optional<size_t> point);
     std::optional<size_t> marked_point() const { return mark_; }
-    // Shows a stretch of points (a result, a turn) apart from the rest.
-    void highlight(std::optional<PointRange> points);
-    std::optional<PointRange> highlighted() const { return highlight_; }
+    // Shows stretches of points (a result, the five of 5 x 10 s, a turn)
+    // apart from the rest; none for none.
+    void highlight(std::vector<PointRange> stretches);
+    const std::vector<PointRange>& highlighted() const { return highlight_; }
     // Shows this part of the track's time; the other view's zoom, so it does
     // not call on_span_changed.
     virtual void show_span(TimeSpan span) = 0;
@@ -43,6 +47,8 @@ public:
     std::function<void(size_t point)> on_point_clicked;
     // The user zoomed or moved the view, which now shows this time.
     std::function<void(TimeSpan span)> on_span_changed;
+    // The user asked to see all of the track again (a double click).
+    std::function<void()> on_show_all;
 
 protected:
     bool has_data() const { return analysis_ && !analysis_->track.empty(); }
@@ -65,7 +71,7 @@ protected:
     const SpeedAnalysis* analysis_ = nullptr;
     SpeedUnit unit_ = SpeedUnit::Knots;
     std::optional<size_t> mark_;
-    std::optional<PointRange> highlight_;
+    std::vector<PointRange> highlight_;
     QImage picture_;
 
 private:

@@ -1,18 +1,24 @@
 #pragma once
-// The "Browse" page: the name of the file shown, the record browser's table
-// in a grid, its columns wide enough for what they hold (the last says why a
-// record was left out of the results), and beside it the speed results of
-// its log (a table of results with the best five of each, a table of turns,
-// the speed over time and the track). Selecting a row selects its record,
-// which the graph and the track mark; a double click opens its point on the
-// map. Selecting a result or a turn shows its stretch in the graph and the
-// track and brings the grid to it. A click on the graph or the track, or a
-// double click on a result or a turn, selects a record in turn.
+// The "Browse" page: what the records came from, a chooser of the log's
+// sessions, the rider's unit and clock; the chosen session's records in a
+// grid (why a record was left out of the results in its second column), its
+// speed results (the best five of each, the five of 5 x 10 s, what was left
+// out), its turns and its runs; beside them the speed over time and the
+// track. Selecting a row selects its record, which the graph and the track
+// mark; a double click opens its point on the map. Selecting a result, a
+// turn or a run zooms the graph and the track to its stretch and brings the
+// grid to it; a click on a reason records were left out for steps through
+// them. A click on the graph or the track, or a double click on a result, a
+// turn or a run, selects a record in turn. The graph's time decides what the
+// track shows in colour.
 #include "analysis/results_table.h"
 
-#include <cstddef>
-#include <optional>
+#include <QString>
 
+#include <cstddef>
+#include <vector>
+
+class QComboBox;
 class QLabel;
 class QTabWidget;
 class QTableView;
@@ -26,51 +32,76 @@ class BrowserModel;
 class BrowserTable;
 class FormBinder;
 class Session;
+class SettingsStore;
 class SpeedGraph;
 class TrackView;
+class ViewChoices;
+struct PointRange;
 
 class BrowsePage {
 public:
     // Builds the page into page; the map operation runs through binder.
-    BrowsePage(QWidget* page, FormBinder& binder);
+    // Speeds and times follow the rider's choices; the store keeps the
+    // page's divisions.
+    BrowsePage(QWidget* page, FormBinder& binder, ViewChoices& view, SettingsStore& store);
 
-    // Shows the record browser's table, its results and its selection again
-    // when they changed since the last look.
+    // Shows the record browser's table, its sessions, results and selection
+    // again when they changed since the last look.
     void show_changes();
 
     // The grid's handlers: a row became the current one; a double click.
     void StringGrid1SelectCell(size_t row);
     void StringGrid1DblClick();
-    // A result or a turn became the current row, or was double-clicked; a
-    // point of the graph or the track was clicked.
-    void StretchSelect(QTreeWidgetItem* item);
+    // The session chooser's choice (from 0).
+    void ComboBox_sessionChange(int k);
+    // The selection of a table of results, turns or runs changed; a row of
+    // one was clicked or double-clicked; a point of the graph or the track
+    // was clicked.
+    void StretchSelect(QTreeWidget* table);
+    void StretchClick(QTreeWidgetItem* item);
     void StretchDblClick(QTreeWidgetItem* item);
     void SpeedGraphClick(size_t point);
     void TrackViewClick(size_t point);
-    // "Save graph": the graph as a PNG picture, into a file the user chooses.
-    void Button_graph_pngClick();
+    // "Save picture...": the chosen session's picture as a PNG file the user chooses.
+    void Button_pictureClick();
 
 private:
     void show_column_widths();
-    // Names the file the records came from.
+    // The chooser's entries, the one chosen current.
+    void show_sessions();
+    // Everything of the chosen session: its rows, the file's label, its
+    // results and the views.
+    void show_session();
+    // Names the file the records came from, or the logbook's session.
     void show_file();
-    void show_results();
+    // The tables of results, turns and runs; the views drawn anew, or only
+    // in the unit and clock chosen now.
+    void show_results(bool keep_views);
     // The graph and the track mark the selected record; the grid moves to it
     // when the selection came from elsewhere.
     void show_selection(bool move_grid);
+    // Zooms the graph and the track to stretches, highlighted, the grid
+    // brought to the browser row.
+    void show_stretches(const std::vector<PointRange>& stretches, size_t browser_row);
+    // The graph's time moved to hold a point, its length kept.
+    void bring_into_view(size_t point);
+    // What the picture's title names: the date and start, and the file or the session.
+    QString title() const;
 
     Session& s_;
     const BrowserModel& browser_;
+    ViewChoices& view_;
     QWidget* page_;
     QLabel* file_;
+    QComboBox* sessions_;
     QTabWidget* views_;
     QTableView* grid_;
     BrowserTable* table_;
     QTreeWidget* results_;
     QTreeWidget* turns_;
+    QTreeWidget* runs_;
     SpeedGraph* graph_;
     TrackView* track_;
-    std::optional<SpeedUnit> shown_unit_;
 };
 
 }  // namespace zr45

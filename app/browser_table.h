@@ -2,7 +2,9 @@
 // The record browser's table as the window's grid shows it: a thin view of
 // the core's BrowserModel, which formats a cell only when the grid paints it.
 // The model's first row holds the headings; the grid shows them as its header.
-// A last column says why the speed results left a record out.
+// It shows the rows of one session of the log, each with the file's row
+// number, and second, where it is seen without scrolling, why the speed
+// results left a record out.
 #include <QAbstractTableModel>
 
 #include <cstddef>
@@ -16,7 +18,7 @@ struct SpeedTrack;
 
 class BrowserTable final : public QAbstractTableModel {
 public:
-    // The track (kept by reference) is the analysis of the model's records.
+    // The track (kept by reference) is the analysis of the shown rows.
     BrowserTable(const BrowserModel& model, const SpeedTrack& track, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -24,14 +26,19 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    // The model's row of a grid row, and back.
-    static size_t model_row(int grid_row) { return static_cast<size_t>(grid_row) + 1; }
-    // The column of the reason a record was left out.
-    int reason_column() const { return shown_.columns; }
+    // The model's row of a grid row, and back (-1 for a row not shown).
+    size_t model_row(int grid_row) const { return first_ + static_cast<size_t>(grid_row); }
+    int grid_row(size_t model_row) const;
+    // The column of the reason a record was left out, and the model's column
+    // of any other grid column.
+    static constexpr int kReasonColumn = 1;
+    static int model_column(int grid_column) { return grid_column < kReasonColumn ? grid_column : grid_column - 1; }
 
     // Tells the grid when the core's table has changed since the last look;
-    // true when it had.
+    // true when it had. The rows shown are then all of them until show_rows.
     bool refresh();
+    // Shows the model's rows first to end - 1 (from 1).
+    void show_rows(size_t first, size_t end);
 
 private:
     struct Shape {
@@ -42,6 +49,7 @@ private:
         size_t loaded_size = 0;
         std::string first_heading;
         std::string path;
+        bool from_logbook = false;
         bool operator==(const Shape&) const = default;
     };
     Shape shape() const;
@@ -49,6 +57,7 @@ private:
     const BrowserModel& model_;
     const SpeedTrack& track_;
     Shape shown_;
+    size_t first_ = 1, end_ = 1;  // the model's rows shown
 };
 
 }  // namespace zr45

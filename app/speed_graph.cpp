@@ -2,7 +2,6 @@
 
 #include "app/view_style.h"
 
-#include <QBuffer>
 #include <QPainter>
 
 #include <algorithm>
@@ -17,10 +16,14 @@ const std::vector<double> kTimeSteps = {1,    2,    5,    10,   15,    30,    60
                                         600,  900,  1800, 3600, 7200, 10800, 21600, 43200, 86400};
 // The shortest time the graph zooms in to.
 constexpr double kShortestSpan = 5;
-// A saved picture is drawn at twice the scale, at least this size before it.
-constexpr int kPictureWidth = 800, kPictureHeight = 300;
 const QColor kGridColour(215, 215, 215);
 constexpr int kTick = 6;  // pixels, the height of a left-out record's tick
+
+// Where a time falls across the plot.
+double x_of(const QRect& plot, TimeSpan span, double t)
+{
+    return plot.left() + (span.length() > 0 ? (t - span.t0) / span.length() * plot.width() : 0.0);
+}
 
 // Labels are kept inside the picture and off each other: one that cannot be
 // is left out.
@@ -63,6 +66,15 @@ TimeSpan SpeedGraph::clamped(TimeSpan span) const
     return {t0, t0 + length};
 }
 
+void SpeedGraph::set_clock(int utc_offset, const QString& zone)
+{
+    if (utc_offset == utc_offset_ && zone == zone_)
+        return;
+    utc_offset_ = utc_offset;
+    zone_ = zone;
+    redraw();
+}
+
 void SpeedGraph::show_span(TimeSpan span)
 {
     span_ = clamped(span);
@@ -73,7 +85,7 @@ void SpeedGraph::reset_view() { span_ = has_data() ? full_span(analysis_->track)
 
 void SpeedGraph::zoom_at(QPointF at, double factor)
 {
-    const Layout l = layout(size());
+    const Layout l = layout(size(), span_);
     const double x = std::clamp(at.x() - l.plot.left(), 0.0, double(l.plot.width()));
     const double t = time_of_column(span_, l.plot.width(), x);
     const double length = std::clamp(span_.length() / factor, std::min(kShortestSpan, span_.length()),
@@ -85,23 +97,18 @@ void SpeedGraph::zoom_at(QPointF at, double factor)
 
 void SpeedGraph::move_by(QPointF distance)
 {
-    const double dt = distance.x() / std::max(layout(size()).plot.width(), 1) * span_.length();
+    const double dt = distance.x() / std::max(layout(size(), span_).plot.width(), 1) * span_.length();
     span_ = clamped({span_.t0 - dt, span_.t1 - dt});
 }
 
 size_t SpeedGraph::point_at(QPointF at) const
 {
-    const Layout l = layout(size());
+    const Layout l = layout(size(), span_);
     const double x = std::clamp(at.x() - l.plot.left(), 0.0, double(l.plot.width()));
     return nearest_point_in_time(analysis_->track, time_of_column(span_, l.plot.width(), x));
 }
 
-double SpeedGraph::x_of(const QRect& plot, double t) const
-{
-    return plot.left() + (span_.length() > 0 ? (t - span_.t0) / span_.length() * plot.width() : 0.0);
-}
-
-SpeedGraph::Layout SpeedGraph::layout(QSize size) const
+SpeedGraph::Layout SpeedGraph::layout(QSize size, TimeSpan span) const
 {
     Layout l;
     const QFontMetrics m(view_font(font()));
@@ -109,7 +116,7 @@ SpeedGraph::Layout SpeedGraph::layout(QSize size) const
     Placer placer(size);
 
     // The title, and the legend beside it or on a line of its own when narrow.
-    const QString title = QString("Speed (%1), UTC").arg(speed_unit_text(unit_));
+    const QString title = QString("Speed (%1), %2").arg(speed_unit_text(unit_), zone_);
     const QRect title_rect(2, 1, m.horizontalAdvance(title), h);
     if (placer.take(title_rect))
         l.labels.push_back({title_rect, title, Qt::AlignLeft | Qt::AlignTop});
@@ -149,13 +156,14 @@ SpeedGraph::Layout SpeedGraph::layout(QSize size) const
     // Time lines at round clock times, labelled below, each label kept inside
     // the picture.
     const SpeedTrack& track = analysis_->track;
-    const double start_clock = double(track.start_ms % 86400000) / 1000.0;
+    constexpr int64_t kDayMs = 86400000;
+    const double start_clock = double(((track.start_ms + int64_t(utc_offset_) * 1000) % kDayMs + kDayMs) % kDayMs) / 1000.0;
     const int label_room = m.horizontalAdvance("00:00:00") + 16;
-    const double time_step = axis_step(0, span_.length(), std::max(1, plot.width() / label_room), kTimeSteps);
+    const double time_step = axis_step(0, span.length(), std::max(1, plot.width() / label_room), kTimeSteps);
     const bool seconds = time_step < 60;
-    const double first = std::ceil((start_clock + span_.t0) / time_step - 1e-9) * time_step;
-    for (double c = first; c - start_clock <= span_.t1 + 1e-9; c += time_step) {
-        const int x = static_cast<int>(std::lround(x_of(plot, c - start_clock)));
+    const double first = std::ceil((start_clock + span.t0) / time_step - 1e-9) * time_step;
+    for (double c = first; c - start_clock <= span.t1 + 1e-9; c += time_step) {
+        const int x = static_cast<int>(std::lround(x_of(plot, span, c - start_clock)));
         l.time_lines.push_back(x);
         const long s = std::lround(c) % 86400;
         const QString text = seconds ? QString::asprintf("%02ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60)
@@ -172,7 +180,7 @@ SpeedGraph::Layout SpeedGraph::layout(QSize size) const
 std::vector<QRect> SpeedGraph::label_rects() const
 {
     std::vector<QRect> rects;
-    const Layout l = layout(size());
+    const Layout l = layout(size(), span_);
     for (const Label& label : l.labels)
         rects.push_back(label.rect);
     if (l.legend)
@@ -187,16 +195,16 @@ std::optional<QPoint> SpeedGraph::point_position(size_t point) const
     const SpeedPoint& p = analysis_->track.points[point];
     if (p.t < span_.t0 || p.t > span_.t1)
         return std::nullopt;
-    const Layout l = layout(size());
+    const Layout l = layout(size(), span_);
     const double y = l.plot.bottom() - speed_in(unit_, p.speed) / l.top_speed * l.plot.height();
-    return QPoint(static_cast<int>(std::lround(x_of(l.plot, p.t))), static_cast<int>(std::lround(y)));
+    return QPoint(static_cast<int>(std::lround(x_of(l.plot, span_, p.t))), static_cast<int>(std::lround(y)));
 }
 
-void SpeedGraph::paint_graph(QPainter& painter, QSize size) const
+void SpeedGraph::paint_graph(QPainter& painter, QSize size, TimeSpan span) const
 {
     painter.fillRect(QRect(QPoint(0, 0), size), palette().color(QPalette::Base));
     painter.setFont(view_font(font()));
-    const Layout l = layout(size);
+    const Layout l = layout(size, span);
     const QRect& plot = l.plot;
     if (!has_data() || plot.width() < 10 || plot.height() < 10) {
         painter.setPen(palette().color(QPalette::Text));
@@ -212,7 +220,7 @@ void SpeedGraph::paint_graph(QPainter& painter, QSize size) const
     auto band = [&](const std::optional<SpeedRun>& run, const QColor& colour) {
         if (!run)
             return;
-        const double x0 = x_of(plot, run->start), x1 = std::max(x_of(plot, run->end), x0 + 2);
+        const double x0 = x_of(plot, span, run->start), x1 = std::max(x_of(plot, span, run->end), x0 + 2);
         painter.fillRect(QRectF(x0, plot.top(), x1 - x0, plot.height()), band_colour(colour));
     };
     band(analysis_->results.best_500m, kBest500mColour);
@@ -233,13 +241,13 @@ void SpeedGraph::paint_graph(QPainter& painter, QSize size) const
     // The curve: each column from its lowest to its highest speed, joined to
     // the column before it unless a pause lies between; at the edges, joined
     // to the points just outside the time shown.
-    const std::vector<SpeedColumn> columns = speed_columns(track, span_, plot.width());
+    const std::vector<SpeedColumn> columns = speed_columns(track, span, plot.width());
     QVector<QLineF> lines;
     lines.reserve(static_cast<int>(columns.size()) * 2 + 2);
-    const auto [begin, end] = points_in_span(track, span_);
+    const auto [begin, end] = points_in_span(track, span);
     std::optional<QPointF> previous;
     if (begin > 0 && begin < track.points.size() && !track.pause_after(begin - 1))
-        previous = QPointF(x_of(plot, track.points[begin - 1].t), y_of(track.points[begin - 1].speed));
+        previous = QPointF(x_of(plot, span, track.points[begin - 1].t), y_of(track.points[begin - 1].speed));
     for (size_t c = 0; c < columns.size(); ++c) {
         const SpeedColumn& column = columns[c];
         if (column.empty)
@@ -251,7 +259,7 @@ void SpeedGraph::paint_graph(QPainter& painter, QSize size) const
         previous = QPointF(x, y_of(column.last));
     }
     if (previous && end > begin && end < track.points.size() && !track.pause_after(end - 1))
-        lines.push_back(QLineF(*previous, QPointF(x_of(plot, track.points[end].t), y_of(track.points[end].speed))));
+        lines.push_back(QLineF(*previous, QPointF(x_of(plot, span, track.points[end].t), y_of(track.points[end].speed))));
     painter.save();
     painter.setClipRect(plot);
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -265,9 +273,9 @@ void SpeedGraph::paint_graph(QPainter& painter, QSize size) const
     // A tick on the axis for each column holding a record left out.
     painter.setPen(QPen(kLeftOutColour, 1));
     int last_tick = -1;
-    const auto first_tick = std::lower_bound(left_out_.begin(), left_out_.end(), span_.t0);
-    for (auto t = first_tick; t != left_out_.end() && *t <= span_.t1; ++t) {
-        const int x = plot.left() + column_of(span_, plot.width(), *t);
+    const auto first_tick = std::lower_bound(left_out_.begin(), left_out_.end(), span.t0);
+    for (auto t = first_tick; t != left_out_.end() && *t <= span.t1; ++t) {
+        const int x = plot.left() + column_of(span, plot.width(), *t);
         if (x == last_tick)
             continue;
         last_tick = x;
@@ -288,7 +296,7 @@ void SpeedGraph::redraw()
     if (picture_.isNull())
         return;
     QPainter painter(&picture_);
-    paint_graph(painter, size());
+    paint_graph(painter, size(), span_);
     update();
 }
 
@@ -298,20 +306,22 @@ void SpeedGraph::paintEvent(QPaintEvent*)
     painter.drawImage(0, 0, picture_);
     if (!has_data())
         return;
-    const QRect plot = layout(size()).plot;
-    if (highlight_ && highlight_->last < analysis_->track.points.size()) {
-        // The stretch as a band, with its edges drawn so a short one shows.
-        const double x0 = x_of(plot, analysis_->track.points[highlight_->first].t);
-        const double x1 = x_of(plot, analysis_->track.points[highlight_->last].t);
-        painter.setClipRect(plot);
-        QColor fill = kHighlightColour;
-        fill.setAlpha(45);
+    const QRect plot = layout(size(), span_).plot;
+    const std::vector<SpeedPoint>& points = analysis_->track.points;
+    // Each stretch as a band, with its edges drawn so a short one shows.
+    painter.setClipRect(plot);
+    QColor fill = kHighlightColour;
+    fill.setAlpha(45);
+    for (const PointRange& stretch : highlight_) {
+        if (stretch.last >= points.size())
+            continue;
+        const double x0 = x_of(plot, span_, points[stretch.first].t), x1 = x_of(plot, span_, points[stretch.last].t);
         painter.fillRect(QRectF(x0, plot.top(), x1 - x0, plot.height()), fill);
         painter.setPen(QPen(kHighlightColour, 1));
         painter.drawLine(QPointF(x0, plot.top()), QPointF(x0, plot.bottom()));
         painter.drawLine(QPointF(x1, plot.top()), QPointF(x1, plot.bottom()));
-        painter.setClipping(false);
     }
+    painter.setClipping(false);
     if (mark_)
         if (const std::optional<QPoint> at = point_position(*mark_)) {
             painter.setPen(QPen(kMarkColour, 1));
@@ -320,19 +330,9 @@ void SpeedGraph::paintEvent(QPaintEvent*)
         }
 }
 
-QByteArray SpeedGraph::png() const
+void SpeedGraph::paint_whole(QPainter& painter, QSize size) const
 {
-    const QSize logical(std::max(width(), kPictureWidth), std::max(height(), kPictureHeight));
-    QImage image(logical * 2, QImage::Format_RGB32);
-    QPainter painter(&image);
-    painter.scale(2, 2);
-    paint_graph(painter, logical);
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    paint_graph(painter, size, has_data() ? full_span(analysis_->track) : TimeSpan{});
 }
 
 }  // namespace zr45

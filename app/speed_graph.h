@@ -1,13 +1,12 @@
 #pragma once
 // The speed over time of the analysed log, with the best 10 s and best 500 m
-// shaded, the highlighted stretch and the selected record marked; a click
-// picks the record nearest in time. The time axis zooms and moves (the
+// shaded, the highlighted stretches and the selected record marked; a click
+// picks the record nearest in time. Its time axis reads in the rider's clock. The time axis zooms and moves (the
 // speed axis keeps the whole log's top speed). The curve is drawn from the
 // lowest and highest speed of each pixel column of the time shown and kept
 // as a picture until the size, the data or the view changes.
 #include "app/analysis_view.h"
 
-#include <QByteArray>
 #include <QRect>
 #include <QString>
 
@@ -19,11 +18,13 @@ class SpeedGraph final : public AnalysisView {
 public:
     explicit SpeedGraph(QWidget* parent = nullptr);
 
+    // The clock of its time axis: seconds ahead of UTC, and the zone's name.
+    void set_clock(int utc_offset, const QString& zone);
     // Where a point of the track is drawn; none outside the time shown.
     std::optional<QPoint> point_position(size_t point) const;
-    // The graph alone, without the mark, as a PNG picture at least 1600
-    // pixels wide (its own size or more, drawn at twice the scale).
-    QByteArray png() const;
+    // All of the track's time as a picture of a size, without the mark and
+    // the highlight.
+    void paint_whole(QPainter& painter, QSize size) const;
     // Where its texts stand at its present size (title, legend, axis labels).
     std::vector<QRect> label_rects() const;
 
@@ -47,9 +48,8 @@ private:
         std::optional<QRect> legend;  // when it fits
         std::vector<int> speed_lines, time_lines;
     };
-    Layout layout(QSize size) const;
-    double x_of(const QRect& plot, double t) const;
-    void paint_graph(QPainter& painter, QSize size) const;
+    Layout layout(QSize size, TimeSpan span) const;
+    void paint_graph(QPainter& painter, QSize size, TimeSpan span) const;
     void redraw() override;
     void reset_view() override;
     void zoom_at(QPointF at, double factor) override;
@@ -59,6 +59,8 @@ private:
     TimeSpan clamped(TimeSpan span) const;
 
     TimeSpan span_;
+    int utc_offset_ = 0;
+    QString zone_ = "UTC";
     double top_mps_ = 0;  // the whole log's top speed
     std::vector<double> left_out_;  // the times of the records left out
 };

@@ -18,7 +18,8 @@ constexpr int kColours = 16;  // speed bands of the track's colours
 const QColor kOutsideColour(200, 200, 200);
 
 // Round lengths for the scale bar, in metres.
-const std::vector<double> kScaleLengths = {10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000, 50000, 100000};
+const std::vector<double> kScaleLengths = {1,    2,    5,    10,    20,    50,    100,   200,
+                                           500,  1000, 2000, 5000, 10000, 20000, 50000, 100000};
 
 // The track's speed band at each pixel, the fastest that passes over it (0
 // for none, 1 for the greyed rest, then slow to fast): one-pixel lines
@@ -91,6 +92,20 @@ void plot_line(Bands& image, QPoint a, QPoint b, uint8_t band)
     }
 }
 
+// The strip under the track: the speed colours and the scale bar, on a line
+// of the view's text with room around it.
+int strip_height(const QFont& font, double scale)
+{
+    return QFontMetrics(font).height() + static_cast<int>(std::lround(8 * scale));
+}
+
+QFont scaled_font(const QFont& font, double scale)
+{
+    QFont f = view_font(font);
+    f.setPointSizeF(f.pointSizeF() * scale);
+    return f;
+}
+
 }  // namespace
 
 TrackView::TrackView(QWidget* parent) : AnalysisView(parent)
@@ -98,6 +113,11 @@ TrackView::TrackView(QWidget* parent) : AnalysisView(parent)
     setMinimumSize(60, 60);
     setToolTip("Track, north up, coloured by speed: click to select the nearest record, wheel to zoom, "
                "drag to move, double click to see it all");
+}
+
+QRect TrackView::track_rect() const
+{
+    return QRect(0, 0, width(), std::max(0, height() - strip_height(view_font(font()), 1)));
 }
 
 QPoint TrackView::point_position(size_t point) const
@@ -128,6 +148,29 @@ void TrackView::show_span(TimeSpan span)
     redraw();
 }
 
+void TrackView::show_points(const std::vector<PointRange>& stretches, TimeSpan span)
+{
+    if (!has_data() || stretches.empty())
+        return;
+    const SpeedTrack& track = analysis_->track;
+    const TimeSpan all = full_span(track);
+    span_.reset();
+    if (span.t0 > all.t0 || span.t1 < all.t1)
+        span_ = span;
+    const LocalFrame frame = local_frame(track);
+    // The smallest area holding every stretch, with room around it.
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    for (size_t k = 0; k < stretches.size(); ++k) {
+        const TrackArea a = area_of_points(frame, track, stretches[k].first, stretches[k].last + 1);
+        x0 = k ? std::min(x0, a.x - a.half_width) : a.x - a.half_width;
+        x1 = k ? std::max(x1, a.x + a.half_width) : a.x + a.half_width;
+        y0 = k ? std::min(y0, a.y - a.half_height) : a.y - a.half_height;
+        y1 = k ? std::max(y1, a.y + a.half_height) : a.y + a.half_height;
+    }
+    area_ = TrackArea{(x0 + x1) / 2, (y0 + y1) / 2, (x1 - x0) / 2 * 1.2, (y1 - y0) / 2 * 1.2};
+    redraw();
+}
+
 std::optional<TimeSpan> TrackView::shown_span() const
 {
     if (!has_track())
@@ -145,18 +188,14 @@ void TrackView::reset_view()
 
 void TrackView::zoom_at(QPointF at, double factor)
 {
-    if (!fit_)
-        return;
-    area_ = fit_->zoomed(factor, at.x(), at.y());
-    span_.reset();
+    if (fit_)
+        area_ = fit_->zoomed(factor, at.x(), at.y());
 }
 
 void TrackView::move_by(QPointF distance)
 {
-    if (!fit_)
-        return;
-    area_ = fit_->panned(distance.x(), distance.y());
-    span_.reset();
+    if (fit_)
+        area_ = fit_->panned(distance.x(), distance.y());
 }
 
 size_t TrackView::point_at(QPointF at) const { return fit_ ? fit_->nearest_point(analysis_->track, at.x(), at.y()) : 0; }
@@ -167,111 +206,175 @@ void TrackView::redraw()
     picture_ = QImage(size(), QImage::Format_RGB32);
     if (picture_.isNull())
         return;
-    QPainter painter(&picture_);
-    painter.fillRect(rect(), palette().color(QPalette::Base));
-    painter.setFont(view_font(font()));
-    if (!has_data()) {
+    if (has_data()) {
+        fit_ = draw(picture_, 1, area_, span_);
+    } else {
+        QPainter painter(&picture_);
+        painter.fillRect(rect(), palette().color(QPalette::Base));
+        painter.setFont(view_font(font()));
         painter.setPen(palette().color(QPalette::Text));
         painter.drawText(rect(), Qt::AlignCenter, "No usable records");
-        update();
-        return;
     }
+    update();
+}
+
+QImage TrackView::whole_picture(QSize size, double scale) const
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(palette().color(QPalette::Base));
+    if (has_data() && !image.isNull())
+        draw(image, scale, std::nullopt, std::nullopt);
+    return image;
+}
+
+TrackFit TrackView::draw(QImage& image, double scale, const std::optional<TrackArea>& area,
+                         const std::optional<TimeSpan>& span) const
+{
     const SpeedTrack& track = analysis_->track;
-    // Below the track, the speed colours and the scale bar.
-    const int legend = QFontMetrics(painter.font()).height() + 8;
-    const double w = width() - 2 * kMargin, h = height() - 2 * kMargin - legend;
-    fit_.emplace(track, area_, kMargin, kMargin, w, h);
+    const QFont text_font = scaled_font(font(), scale);
+    const int width = image.width();
+    const int strip_top = std::max(0, image.height() - strip_height(text_font, scale));
+    const QRect strip(0, strip_top, width, image.height() - strip_top);
+    const int height = strip.top();  // of the track's part
+    const double margin = kMargin * scale;
+    const TrackFit fit(track, area, margin, margin, width - 2 * margin, height - 2 * margin);
+    QPainter painter(&image);
+    painter.fillRect(QRect(0, 0, width, height), palette().color(QPalette::Base));
     double top = 0.1;
     for (const SpeedPoint& p : track.points)
         top = std::max(top, p.speed);
 
     // One segment for each pixel the track enters, the faster ones over the
     // slower ones, and the time the graph shows over the rest, greyed.
-    const std::vector<TrackPixel> pixels = track_pixels(track, *fit_, 0, track.points.size());
+    const std::vector<TrackPixel> pixels = track_pixels(track, fit, 0, track.points.size());
     auto band_of = [&](const SpeedPoint& p) {
-        if (span_ && (p.t < span_->t0 || p.t > span_->t1))
+        if (span && (p.t < span->t0 || p.t > span->t1))
             return uint8_t(1);
         return static_cast<uint8_t>(2 + std::min(kColours - 1, static_cast<int>(p.speed / top * kColours)));
     };
-    Bands bands(width(), height());
+    Bands bands(width, height);
+    // A line a pixel wide at the view's scale, as wide at a larger one.
+    const int thickness = std::max(1, static_cast<int>(scale));
     for (size_t k = 1; k < pixels.size(); ++k)
-        plot_line(bands, {pixels[k - 1].x, pixels[k - 1].y}, {pixels[k].x, pixels[k].y},
-                  band_of(track.points[pixels[k].point]));
+        for (int dx = 0; dx < thickness; ++dx)
+            for (int dy = 0; dy < thickness; ++dy)
+                plot_line(bands, {pixels[k - 1].x + dx, pixels[k - 1].y + dy}, {pixels[k].x + dx, pixels[k].y + dy},
+                          band_of(track.points[pixels[k].point]));
     painter.end();
     std::array<QRgb, kColours + 2> colours{};
     colours[1] = kOutsideColour.rgb();
     for (int c = 0; c < kColours; ++c)
         colours[static_cast<size_t>(c + 2)] = speed_colour((c + 0.5) / kColours).rgb();
-    for (int y = 0; y < height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(picture_.scanLine(y));
-        const uint8_t* band = bands.band.data() + static_cast<size_t>(y) * static_cast<size_t>(width());
-        for (int x = 0; x < width(); ++x)
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const uint8_t* band = bands.band.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+        for (int x = 0; x < width; ++x)
             if (band[x])
                 line[x] = colours[band[x]];
     }
-    painter.begin(&picture_);
-    painter.setFont(view_font(font()));
+    painter.begin(&image);
+    painter.setFont(text_font);
 
-    // The best runs over it.
+    // The best runs over it, kept off the strip.
+    painter.setClipRect(QRect(0, 0, width, height));
     painter.setRenderHint(QPainter::Antialiasing, true);
-    auto run_line = [&](const std::optional<SpeedRun>& run, const QColor& colour, qreal width) {
+    auto run_line = [&](const std::optional<SpeedRun>& run, const QColor& colour, qreal pen_width) {
         if (run)
-            draw_stretch(painter, track, {run->first, run->last}, QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            draw_stretch(painter, track, fit, {run->first, run->last},
+                         QPen(colour, pen_width * scale, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     };
     run_line(analysis_->results.best_500m, kBest500mColour, 4);
     run_line(analysis_->results.best_10s, kBest10sColour, 2.5);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    draw_scale(painter, top);
-    update();
+    painter.setClipping(false);
+    draw_strip(painter, strip, fit, top, scale);
+    painter.setPen(QPen(palette().color(QPalette::Mid), scale));
+    painter.drawLine(0, strip.top(), width, strip.top());
+    return fit;
 }
 
-void TrackView::draw_stretch(QPainter& painter, const SpeedTrack& track, PointRange points, const QPen& pen) const
+void TrackView::draw_stretch(QPainter& painter, const SpeedTrack& track, const TrackFit& fit, PointRange points,
+                             const QPen& pen)
 {
     // One point per pixel: a long stretch costs its pixels.
     QPolygonF line;
-    for (const TrackPixel& p : track_pixels(track, *fit_, points.first, points.last + 1))
+    for (const TrackPixel& p : track_pixels(track, fit, points.first, points.last + 1))
         line << QPointF(p.x, p.y);
     painter.setPen(pen);
     painter.drawPolyline(line);
 }
 
-void TrackView::draw_scale(QPainter& painter, double top_speed) const
+void TrackView::draw_strip(QPainter& painter, const QRect& strip, const TrackFit& fit, double top_speed,
+                           double scale) const
 {
+    painter.fillRect(strip, palette().color(QPalette::Window));
     const QFontMetrics m(painter.font());
-    // The speed colours, slow to fast, under their extremes.
-    const int bar = std::min(70, width() / 3), y = height() - m.height() - 6;
-    for (int x = 0; x < bar; ++x) {
-        painter.setPen(speed_colour(double(x) / bar));
-        painter.drawLine(4 + x, y, 4 + x, y + 4);
-    }
+    const int gap = static_cast<int>(std::lround(4 * scale));
+    const int base = strip.top() + (strip.height() + m.ascent()) / 2 - 1;
     painter.setPen(palette().color(QPalette::Text));
-    painter.drawText(4, y + 5 + m.ascent(), "0");
-    const QString top = QString("%1 %2").arg(speed_in(unit_, top_speed), 0, 'f', 0).arg(speed_unit_text(unit_));
-    painter.drawText(4 + bar - m.horizontalAdvance(top) / 2, y + 5 + m.ascent(), top);
 
-    // A round length about a quarter of the width.
-    const double metres = axis_step(0, fit_->metres_per_pixel() * width() / 4, 1, kScaleLengths);
-    const int length = static_cast<int>(std::lround(metres / fit_->metres_per_pixel()));
-    const int right = width() - 6, base = height() - 6;
-    painter.drawLine(right - length, base, right, base);
-    painter.drawLine(right - length, base - 3, right - length, base);
-    painter.drawLine(right, base - 3, right, base);
-    const QString label = metres >= 1000 ? QString("%1 km").arg(metres / 1000) : QString("%1 m").arg(metres);
-    painter.drawText(right - length / 2 - m.horizontalAdvance(label) / 2, base - 4, label);
+    // The speed colours, slow to fast, between their extremes.
+    const QString low = "0";
+    const QString high = QString("%1 %2").arg(speed_in(unit_, top_speed), 0, 'f', 0)
+                             .arg(speed_unit_text(unit_));
+    const int bar = std::min(static_cast<int>(70 * scale), strip.width() / 4);
+    int x = gap;
+    painter.drawText(x, base, low);
+    x += m.horizontalAdvance(low) + gap;
+    const int bar_top = strip.top() + (strip.height() - m.ascent()) / 2;
+    for (int k = 0; k < bar; ++k) {
+        painter.setPen(speed_colour(double(k) / bar));
+        painter.drawLine(x + k, bar_top, x + k, bar_top + m.ascent() - 1);
+    }
+    x += bar + gap;
+    painter.setPen(palette().color(QPalette::Text));
+    painter.drawText(x, base, high);
+
+    // At the right, the longest round length of at most a third of the
+    // width that leaves room for its label beside the colours.
+    const int colours_end = x + m.horizontalAdvance(high) + 2 * gap;
+    const int right = strip.right() - gap;
+    auto label_of = [](double metres) {
+        return metres >= 1000 ? QString("%1 km").arg(metres / 1000) : QString("%1 m").arg(metres);
+    };
+    double metres = 0;
+    int length = 0;
+    for (double round : kScaleLengths) {
+        const int pixels = static_cast<int>(std::lround(round / fit.metres_per_pixel()));
+        if (pixels > strip.width() / 3 || right - pixels - gap - m.horizontalAdvance(label_of(round)) < colours_end)
+            break;
+        metres = round;
+        length = pixels;
+    }
+    if (metres == 0)
+        return;
+    const QString label = label_of(metres);
+    const int left = right - length;
+    const int y = strip.top() + strip.height() / 2 + static_cast<int>(std::lround(3 * scale));
+    painter.setPen(QPen(palette().color(QPalette::Text), scale));
+    painter.drawLine(left, y, right, y);
+    painter.drawLine(left, y - static_cast<int>(3 * scale), left, y);
+    painter.drawLine(right, y - static_cast<int>(3 * scale), right, y);
+    painter.drawText(left - gap - m.horizontalAdvance(label), base, label);
 }
 
 void TrackView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.drawImage(0, 0, picture_);
-    if (highlight_ && has_track() && highlight_->last < analysis_->track.points.size()) {
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        QColor colour = kHighlightColour;
-        colour.setAlpha(170);
-        draw_stretch(painter, analysis_->track, *highlight_, QPen(colour, 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.setRenderHint(QPainter::Antialiasing, false);
-    }
-    if (mark_ && has_track() && *mark_ < analysis_->track.points.size())
+    if (!has_track())
+        return;
+    const std::vector<SpeedPoint>& points = analysis_->track.points;
+    painter.setClipRect(track_rect());
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    QColor colour = kHighlightColour;
+    colour.setAlpha(170);
+    for (const PointRange& stretch : highlight_)
+        if (stretch.last < points.size())
+            draw_stretch(painter, analysis_->track, *fit_, stretch,
+                         QPen(colour, 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    if (mark_ && *mark_ < points.size())
         draw_mark(painter, point_position(*mark_));
 }
 

@@ -1,13 +1,17 @@
 #pragma once
 // The analysed log's track, north up and to scale, coloured by speed, with
-// the best 10 s and best 500 m drawn over it, the highlighted stretch and the
-// selected record marked; a click picks the nearest record (the graph above
-// it explains the runs' colours). It zooms and moves over the map; shown a
-// part of the track's time, it fits that part and greys the rest. The track
-// is drawn one segment per pixel it enters and kept as a picture until the
-// size, the data or the view changes.
+// the best 10 s and best 500 m drawn over it, the highlighted stretches and
+// the selected record marked; a click picks the nearest record (the graph
+// above it explains the runs' colours). Under it, a strip of its own holds
+// the speed colours and the scale bar. It zooms and moves over the map; shown
+// a part of the track's time, it fits that part and greys the rest, which
+// stays grey while it zooms and moves. The track is drawn one segment per
+// pixel it enters and kept as a picture until the size, the data or the view
+// changes.
 #include "analysis/speed_plot.h"
 #include "app/analysis_view.h"
+
+#include <vector>
 
 class QPen;
 
@@ -24,6 +28,14 @@ public:
 
     void show_span(TimeSpan span) override;
     std::optional<TimeSpan> shown_span() const override;
+    // Fits these stretches of points into the view, the span's time in
+    // colour (the graph's), the rest greyed.
+    void show_points(const std::vector<PointRange>& stretches, TimeSpan span);
+    // All of the track, all in colour, as a picture of a size in pixels, its
+    // lines and texts drawn at a scale.
+    QImage whole_picture(QSize size, double scale) const;
+    // Where the track is drawn, over the strip of the speed colours.
+    QRect track_rect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -34,13 +46,19 @@ private:
     void zoom_at(QPointF at, double factor) override;
     void move_by(QPointF distance) override;
     size_t point_at(QPointF at) const override;
-    void draw_scale(QPainter& painter, double top_speed) const;
+    // Draws the track into a picture: its area (none: all of it), the time in
+    // colour (none: all), lines and texts at a scale. Gives the fit it drew by.
+    TrackFit draw(QImage& image, double scale, const std::optional<TrackArea>& area,
+                  const std::optional<TimeSpan>& span) const;
+    // The speed colours up to the top speed (m/s), and the scale bar.
+    void draw_strip(QPainter& painter, const QRect& strip, const TrackFit& fit, double top_speed, double scale) const;
     // A stretch of the track as a line, one point per pixel.
-    void draw_stretch(QPainter& painter, const SpeedTrack& track, PointRange points, const QPen& pen) const;
+    static void draw_stretch(QPainter& painter, const SpeedTrack& track, const TrackFit& fit, PointRange points,
+                             const QPen& pen);
     bool has_track() const { return has_data() && fit_; }
 
     std::optional<TrackArea> area_;  // what the user or the graph chose; none: the whole track
-    std::optional<TimeSpan> span_;   // the time the graph shows, when the track fits it
+    std::optional<TimeSpan> span_;   // the time the graph shows in colour; none: all of it
     std::optional<TrackFit> fit_;
 };
 

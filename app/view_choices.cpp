@@ -135,4 +135,6 @@ QString ViewChoices::zone_text(int64_t ms) const
     return utc_ ? QString("UTC") : date_time_at(ms, false).timeZoneAbbreviation();
 }
 
+int ViewChoices::utc_offset(int64_t ms) const { return date_time_at(ms, utc_).offsetFromUtc(); }
+
 }  // namespace zr45

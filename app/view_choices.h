@@ -47,6 +47,8 @@ public:
     QString time_text(int64_t ms_since_2000) const;
     QString date_time_text(int64_t ms_since_2000) const;
     QString zone_text(int64_t ms_since_2000) const;
+    // How many seconds the chosen clock is ahead of UTC at that time.
+    int utc_offset(int64_t ms_since_2000) const;
 
 private:
     void changed();

@@ -6,8 +6,7 @@
 #include "app/speed_graph.h"
 #include "app/track_view.h"
 #include "largest_log.h"
-
-#include <QApplication>
+#include "qt_application.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,16 +14,7 @@
 
 namespace {
 
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "zr45_bench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
+using zr45::bench::application;
 
 const zr45::SpeedAnalysis& largest_analysis(int hz)
 {

@@ -25,6 +25,7 @@ bool load_log_file(Session& s, const std::string& path)
     table.loaded_size = area.length;
     table.reset(area.count);
     table.loaded_path = path;
+    table.from_logbook = false;
     s.ui().set_busy(true);
     table.fill(area.data, area.count);
     s.ui().set_busy(false);

@@ -178,15 +178,24 @@ void select_track_point(Session& s, size_t point)
 
 std::optional<size_t> selected_track_point(const Session& s)
 {
+    const std::optional<size_t> point = nearest_track_point(s);
+    if (point && s.analysis.track.browser_row(*point) == s.browser.selected_row)
+        return point;
+    return std::nullopt;
+}
+
+std::optional<size_t> nearest_track_point(const Session& s)
+{
     const SpeedTrack& track = s.analysis.track;
     const size_t row = s.browser.selected_row;
-    const std::vector<SpeedPoint>& points = track.points;
-    if (row <= track.first_record)
+    if (track.empty() || row <= track.first_record || row > track.first_record + track.records)
         return std::nullopt;
+    const std::vector<SpeedPoint>& points = track.points;
     auto it = std::lower_bound(points.begin(), points.end(), row - 1 - track.first_record,
                                [](const SpeedPoint& p, size_t record) { return p.record < record; });
-    if (it == points.end() || it->record != row - 1 - track.first_record)
-        return std::nullopt;
+    if ((it == points.end() || track.browser_row(static_cast<size_t>(it - points.begin())) != row) &&
+        it != points.begin())
+        --it;
     return static_cast<size_t>(it - points.begin());
 }
 

@@ -55,5 +55,9 @@ void select_track_point(Session& s, size_t point);
 // The point of the analysed track that the browser's selected row shows;
 // none for the heading row and for records left out.
 std::optional<size_t> selected_track_point(const Session& s);
+// The same, and for a record left out the point used just before it (just
+// after it when none is before); none for the heading row and for a row
+// outside the analysed session.
+std::optional<size_t> nearest_track_point(const Session& s);
 
 }  // namespace zr45

@@ -253,6 +253,8 @@ int open_logbook_session(Session& s, const std::string& logbook, int64_t id)
     s.browser.reset(count);
     s.browser.fill(records.data(), count);
     s.browser.loaded_size = records.size();
+    s.browser.loaded_path.clear();
+    s.browser.from_logbook = true;
     analyse_browser_records(s);
     s.log_line(format("Logbook session %lld opened: %zu records", static_cast<long long>(id), count));
     return 0;

@@ -64,8 +64,10 @@ public:
 
     // The record area length of the last file loaded (0 when reading failed).
     size_t loaded_size = 0;
-    // The file the rows were last loaded from.
+    // The file the rows were last loaded from; empty when they came from the
+    // logbook (from_logbook), a session kept there rather than a file.
     std::string loaded_path;
+    bool from_logbook = false;
     size_t selected_row = 0;
     std::string map_link;
 

@@ -78,7 +78,7 @@ TEST(QuietFiles, ResultsAndTheLogbookListArePrinted)
     const RunResult results = run_zr45({"results", "--csv", dir + "/ride.sbp"});
     const RunResult quiet_results = run_zr45({"-q", "results", "--csv", dir + "/ride.sbp"});
     ASSERT_EQ(quiet_results.status, 0) << quiet_results.err;
-    EXPECT_TRUE(results.out.starts_with("\"Result\",")) << results.out;
+    EXPECT_TRUE(results.out.starts_with("\"Session\",\"Result\",")) << results.out;
     EXPECT_EQ(quiet_results.out, results.out);
 
     const RunResult added = run_zr45({"-q", "--logbook", dir + "/book", "logbook-add", dir + "/ride.sbp", "logbook",

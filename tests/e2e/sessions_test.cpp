@@ -71,8 +71,9 @@ TEST_F(SessionsE2E, TheSessionsOfADownload)
         EXPECT_EQ(sessions[k][0], std::to_string(k + 1));
         EXPECT_EQ(sessions[k][1].size(), 19u) << sessions[k][1];  // YYYY-MM-DD HH:MM:SS
         EXPECT_LT(sessions[k][1], sessions[k][2]);
-        if (k > 0)
+        if (k > 0) {
             EXPECT_LT(sessions[k - 1][2], sessions[k][1]);
+        }
         records += std::stoul(sessions[k][3]);
         EXPECT_GT(std::stod(sessions[k][6]), 5 * 1.852) << "10 s";
     }

@@ -261,10 +261,13 @@ TEST_F(ResultsOps, TrackPointsAndBrowserRows)
     EXPECT_EQ(s.browser.map_link, map_link_for(s.browser.record_at(37)->lat, s.browser.record_at(37)->lon,
                                                s.map_service_host));
     EXPECT_EQ(selected_track_point(s), 35u);
-    select_record(s, 31);  // the spike: no point of the track
+    EXPECT_EQ(nearest_track_point(s), 35u);
+    select_record(s, 31);  // the spike: no point of the track, the one before it nearest
     EXPECT_FALSE(selected_track_point(s));
+    EXPECT_EQ(nearest_track_point(s), 29u);
     select_record(s, 0);
     EXPECT_FALSE(selected_track_point(s));
+    EXPECT_FALSE(nearest_track_point(s));
 }
 
 TEST_F(ResultsOps, TheBrowsersLogBySession)
@@ -289,6 +292,7 @@ TEST_F(ResultsOps, TheBrowsersLogBySession)
     EXPECT_EQ(selected_track_point(s), 35u);
     select_record(s, 37);  // the first session's
     EXPECT_FALSE(selected_track_point(s));
+    EXPECT_FALSE(nearest_track_point(s));
     choose_session(s, 0);
     EXPECT_EQ(chosen_session_rows(s), (std::pair<size_t, size_t>{1, 122}));
     EXPECT_EQ(selected_track_point(s), 35u);

@@ -1,7 +1,9 @@
-// The "Browse" page's speed results against zr45sim on a pseudo-terminal:
-// a downloaded session's results table, the graph and the track marking the
-// selected record, clicks on them and on a result selecting records, and the
-// graph saved as a picture.
+// The "Browse" page's speed results against zr45sim on a pseudo-terminal
+// and on a log file of three sessions: the session chooser, a session's
+// results, turns and runs, the graph and the track marking the selected
+// record and zoomed to a chosen stretch, clicks on them and on a result
+// selecting records, the rider's unit and clock, the page's divisions kept,
+// and the session saved as a picture.
 #include "app/main_window.h"
 #include "app/qt_settings_store.h"
 #include "app/speed_graph.h"
@@ -10,6 +12,8 @@
 #include "connection/port_list.h"
 #include "e2e/harness.h"
 #include "log/results.h"
+#include "log_records.h"
+#include "logbook/logbook_ops.h"
 #include "sim/log_memory.h"
 #include "window/controls.h"
 #include "window/modal_watcher.h"
@@ -17,10 +21,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTreeWidget>
@@ -70,6 +77,54 @@ private:
         QVERIFY(memo_has("SBP file loaded"));
         child<QTabWidget>("PageControl")->setCurrentIndex(2);
     }
+    // The window with a log file open on the "Browse" page.
+    void open_file(const QString& path)
+    {
+        store_ = std::make_unique<QtSettingsStore>();
+        window_ = std::make_unique<TForm1>(*store_);
+        window_->show();
+        window_->open_log_file(path.toStdString());
+        QCOMPARE(child<QTabWidget>("PageControl")->currentIndex(), 2);
+    }
+    // A log file of three of the simulator's rides, two hours apart, of
+    // these many records, each with its own wind.
+    QString three_sessions(const std::vector<int>& lengths = {3000, 3600, 4200})
+    {
+        std::vector<SbpRecord> records;
+        int64_t start = 0;
+        for (size_t k = 0; k < lengths.size(); ++k) {
+            const std::vector<uint8_t> ride = sim::generate_ride(lengths[k], static_cast<int>(k), start);
+            for (size_t i = 0; i < ride.size(); i += kSbpRecordSize)
+                records.push_back(decode_sbp_record(ride.data() + i));
+            start += lengths[k] + sim::kRideGapSeconds;
+        }
+        const QString path = work_->filePath("three.sbp");
+        testing::write_log(path.toStdString(), records);
+        return path;
+    }
+    // The Browse page's own control (the Logbook page has boxes of the same name).
+    template <typename T>
+    T* on_browse(const char* name)
+    {
+        return find_control<T>(*child<QWidget>("TabSheet_Browse"), name);
+    }
+    static QTreeWidgetItem* named(QTreeWidget* table, const QString& name)
+    {
+        const QList<QTreeWidgetItem*> found = table->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.front();
+    }
+    // A click on a row of a table, where the page shows it.
+    void click_row(QTreeWidget* table, QTreeWidgetItem* row)
+    {
+        auto* views = child<QTabWidget>("PageControl_browse");
+        views->setCurrentWidget(table == child<QTreeWidget>("StringGrid_results") ? table->parentWidget() : table);
+        if (row->parent())
+            table->expandItem(row->parent());
+        QTRY_VERIFY_WITH_TIMEOUT(shown_in(table, row), kPatientMs);
+        const QRect cell = table->visualItemRect(row);  // off the fold's arrow; the row may be wider than the view
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 5, cell.center().y()));
+    }
+
     // Whether the mark's red ring is drawn around a place of a view.
     static bool marked_at(QWidget* view, QPoint at)
     {
@@ -105,11 +160,17 @@ private:
     }
 
 private slots:
+    void initTestCase()
+    {
+        // A zone ahead of UTC, in summer time on the rides' date.
+        qputenv("TZ", "Europe/Berlin");
+    }
     void init()
     {
         config_ = std::make_unique<QTemporaryDir>();
         work_ = std::make_unique<QTemporaryDir>();
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config_->path());
+        qputenv("ZR45_LOGBOOK", work_->filePath("logbook.sqlite").toUtf8());
         modals_ = std::make_unique<ModalWatcher>();
     }
     void cleanup()
@@ -184,15 +245,21 @@ private slots:
         QCOMPARE(track->marked_point(), session().analysis.results.alpha_500->first);
         QVERIFY(window_->grab().save(ZR45_BUILD_DIR "/zr45util-browse-alpha.png"));
 
-        // The graph as a picture large enough to post, kept beside the window's.
-        const QString picture = ZR45_BUILD_DIR "/zr45util-speed-graph.png";
+        // The session as a picture large enough to post, kept beside the
+        // window's: its title and results over the graph over the track.
+        const QString picture = ZR45_BUILD_DIR "/zr45util-session-picture.png";
         QFile::remove(picture);
         modals_->next_file = picture;
-        QTest::mouseClick(child<QPushButton>("Button_graph_png"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>("Button_picture"), Qt::LeftButton);
         const QImage saved(picture);
         QVERIFY(saved.width() >= 1600);
-        QVERIFY(saved.height() >= 600);
-        QVERIFY(memo_has("Speed graph saved to " + picture));
+        QVERIFY(saved.height() >= 1200);
+        QVERIFY(memo_has("Picture saved to " + picture));
+        int coloured = 0;  // the track's speed colours, in its lower part
+        for (int y = saved.height() / 2; y < saved.height(); y += 2)
+            for (int x = 0; x < saved.width(); x += 2)
+                coloured += QColor(saved.pixel(x, y)).saturation() > 150;
+        QVERIFY(coloured > 500);
     }
 
     void theWindowGrowsAndTheBrowsePageGivesTheRoomToItsViews()
@@ -203,7 +270,11 @@ private slots:
         auto* track = child<TrackView>("TrackView");
         auto* grid = child<QTableView>("StringGrid1");
         // The page names its file.
-        QCOMPARE(child<QLabel>("Label_browse_file")->text(), QString("File: ride.sbp, 4500 records"));
+        QCOMPARE(child<QLabel>("Label_browse_file")->text(), QString("File: ride.sbp, 4,500 records"));
+        // One session: the chooser shows it, with nothing to choose.
+        auto* chooser = child<QComboBox>("ComboBox_session");
+        QCOMPARE(chooser->count(), 1);
+        QVERIFY(!chooser->isEnabled());
         QCOMPARE(child<QLabel>("Label_browse_file")->toolTip(), work_->filePath("ride.sbp"));
 
         QCOMPARE(window_->size(), QSize(645, 608));
@@ -281,18 +352,21 @@ private slots:
         QVERIFY(std::abs(moved.length() - zoomed.length()) < 1e-6);
         QVERIFY(track_shows_graph_time());
 
-        // The track zoomed in about a point: the graph shows the time of what it shows.
+        // The track zoomed in about a point and moved: the graph keeps its time.
         const QPoint on_track = track->point_position(point);
         const double before = track->metres_per_pixel();
         wheel(track, on_track, 3);
         QVERIFY(std::abs(track->metres_per_pixel() - before / std::pow(1.25, 3)) < 1e-9 * before);
         // (the point's rounding to its pixel grows by the zoom, 1.95 times)
         QVERIFY((track->point_position(point) - on_track).manhattanLength() <= 2);
-        const TimeSpan shown = *track->shown_span();
-        QVERIFY(shown.t0 <= t.points[point].t && t.points[point].t <= shown.t1);
-        QCOMPARE(graph->shown_span()->t0, std::max(shown.t0, 0.0));
+        drag(track, on_track, on_track + QPoint(30, 20));
+        QCOMPARE(*graph->shown_span(), moved);
 
-        // A double click shows all of it again in both.
+        // A double click on either shows all of it again in both.
+        QTest::mouseDClick(track, Qt::LeftButton, {}, on_track);
+        QCOMPARE(*graph->shown_span(), all);
+        QCOMPARE(track->metres_per_pixel(), whole_scale);
+        wheel(graph, at, 10);
         QTest::mouseDClick(graph, Qt::LeftButton, {}, at);
         QCOMPARE(*graph->shown_span(), all);
         QCOMPARE(track->metres_per_pixel(), whole_scale);
@@ -341,7 +415,8 @@ private slots:
         auto* views = child<QTabWidget>("PageControl_browse");
         const SpeedAnalysis& analysis = session().analysis;
         const SpeedTrack& t = analysis.track;
-        QCOMPARE(views->tabText(2), QString("Turns"));
+        QCOMPARE(views->tabText(2), QString("Turns (%1)").arg(analysis.turns.size()));
+        QCOMPARE(views->tabText(3), QString("Runs (%1)").arg(analysis.runs.size()));
 
         // The best five of 10 s, the next four folded under the best.
         const std::vector<ResultRow> ranked = result_rows(analysis, SpeedUnit::Knots, true);
@@ -355,19 +430,24 @@ private slots:
             QCOMPARE(ten->child(k)->text(1).toStdString(), best_ten[k + 1].value);
         }
 
+        // Nothing is chosen until the rider chooses.
+        QVERIFY(graph->highlighted().empty());
         // The graph zoomed in on the start; the third best 10 s selected
-        // comes into view, highlighted in both views, the grid brought to it.
+        // comes into view with a minute around it, highlighted in both
+        // views, the track fitted to it, the grid brought to it.
         wheel(graph, QPoint(graph->width() / 8, graph->height() / 2), 15);
-        views->setCurrentIndex(1);
-        results->expandItem(ten);
-        QTRY_VERIFY_WITH_TIMEOUT(shown_in(results, ten->child(1)), kPatientMs);
+        const double whole_scale = track->metres_per_pixel();
         const SpeedRun& third = analysis.results.top_10s[2];
-        QTest::mouseClick(results->viewport(), Qt::LeftButton, {}, results->visualItemRect(ten->child(1)).center());
-        QCOMPARE(graph->highlighted(), (PointRange{third.first, third.last}));
-        QCOMPARE(track->highlighted(), (PointRange{third.first, third.last}));
+        click_row(results, ten->child(1));
+        const std::vector<PointRange> third_only{{third.first, third.last}};
+        QCOMPARE(graph->highlighted(), third_only);
+        QCOMPARE(track->highlighted(), third_only);
         const TimeSpan shown = *graph->shown_span();
         QVERIFY(shown.t0 <= t.points[third.first].t && t.points[third.last].t <= shown.t1);
-        QVERIFY(shown.length() < t.points.back().t / 10);  // still zoomed in
+        QVERIFY(std::abs(shown.length() - 60) < 1e-6);
+        QVERIFY(track->metres_per_pixel() < whole_scale / 4);
+        QVERIFY(track->rect().contains(track->point_position(third.first)));
+        QVERIFY(track->rect().contains(track->point_position(third.last)));
         const QImage drawn = graph->grab().toImage();
         const int edge = graph->point_position(third.first)->x();
         bool edge_drawn = false;
@@ -387,13 +467,16 @@ private slots:
         const std::vector<TurnRow> turn_table = turn_rows(analysis, SpeedUnit::Knots);
         QTreeWidgetItem* fourth = turns->topLevelItem(3);
         QCOMPARE(fourth->text(3).toStdString(), turn_table[3].exit);
-        QTRY_VERIFY_WITH_TIMEOUT(shown_in(turns, fourth), kPatientMs);
-        const QPoint on_fourth(10, turns->visualItemRect(fourth).center().y());  // its columns are wider than the page
-        QTest::mouseClick(turns->viewport(), Qt::LeftButton, {}, on_fourth);
+        QVERIFY(turns->selectedItems().isEmpty());
+        click_row(turns, fourth);
         const Turn& turn = analysis.turns[turn_table[3].turn];
-        QCOMPARE(graph->highlighted(), (PointRange{turn.first, turn.last}));
-        QCOMPARE(track->highlighted(), (PointRange{turn.first, turn.last}));
+        QCOMPARE(graph->highlighted(), (std::vector<PointRange>{{turn.first, turn.last}}));
+        QCOMPARE(track->highlighted(), (std::vector<PointRange>{{turn.first, turn.last}}));
+        // Zoomed to it, with room: under five minutes around it.
+        const TimeSpan around = *graph->shown_span();
+        QVERIFY(around.t0 < turn.start && turn.end < around.t1 && around.length() < 300);
         QVERIFY(window_->grab().save(ZR45_BUILD_DIR "/zr45util-browse-turns.png"));
+        const QPoint on_fourth(10, turns->visualItemRect(fourth).center().y());
         // A double click selects its first record.
         QTest::mouseDClick(turns->viewport(), Qt::LeftButton, {}, on_fourth);
         QCOMPARE(session().browser.selected_row, turn_table[3].row);
@@ -403,7 +486,7 @@ private slots:
         const auto spike = std::find(t.reasons.begin(), t.reasons.end(), LeftOutReason::SpeedSpike);
         QVERIFY(spike != t.reasons.end());
         const int spike_row = static_cast<int>(spike - t.reasons.begin());
-        const int why = grid->model()->columnCount() - 1;
+        const int why = 1;  // beside the row number, seen without scrolling
         QCOMPARE(grid->model()->headerData(why, Qt::Horizontal).toString(), QString("Why left out"));
         QCOMPARE(grid->model()->index(spike_row, why).data().toString(), QString("speed spike"));
         QCOMPARE(grid->model()->index(spike_row + 1, why).data().toString(), QString());
@@ -425,21 +508,253 @@ private slots:
         QVERIFY(window_->grab().save(ZR45_BUILD_DIR "/zr45util-browse-left-out.png"));
     }
 
-    void unitFollowsTheDeviceAndAnEmptyTableClearsTheResults()
+    void theUnitIsTheRidersAndAnEmptyTableClearsTheResults()
     {
-        // Miles per hour on the device.
+        // Miles per hour on the device: the page keeps the rider's knots.
         e2e::Simulator sim({"--points", "300", "--settings", "00000110050a00"});
         download_session(sim.port());
         auto* results = child<QTreeWidget>("StringGrid_results");
-        QCOMPARE(results->topLevelItem(0)->text(2), QString("mph"));
+        auto* graph = child<SpeedGraph>("SpeedGraph");
+        QCOMPARE(results->topLevelItem(0)->text(2), QString("kts"));
         QCOMPARE(results->topLevelItem(5)->text(1), QString("-"));  // no hour in five minutes
+        // km/h chosen: the results follow, the graph keeps its time.
+        graph->show_span({60, 120});
+        auto* unit = on_browse<QComboBox>("ComboBox_unit");
+        QTest::keyClick(unit, Qt::Key_Down);
+        QCOMPARE(unit->currentText(), QString("km/h"));
+        QCOMPARE(results->topLevelItem(0)->text(2), QString("km/h"));
+        QCOMPARE(results->topLevelItem(0)->text(1).toStdString(),
+                 result_rows(session().analysis, SpeedUnit::Kmh)[0].value);
+        QCOMPARE(*graph->shown_span(), (TimeSpan{60, 120}));
 
         session().browser.reset(0);
         window_->form_to_widgets();
         QCOMPARE(results->topLevelItemCount(), 0);
         QCOMPARE(child<QTreeWidget>("StringGrid_turns")->topLevelItemCount(), 0);
         QVERIFY(session().analysis.track.empty());
-        QVERIFY(!child<SpeedGraph>("SpeedGraph")->marked_point());
+        QVERIFY(!graph->marked_point());
+    }
+
+    void theChooserShowsOneSessionAtATime()
+    {
+        const std::vector<int> lengths = {3000, 3600, 4200};
+        open_file(three_sessions(lengths));
+        auto* chooser = child<QComboBox>("ComboBox_session");
+        auto* grid = child<QTableView>("StringGrid1");
+        auto* graph = child<SpeedGraph>("SpeedGraph");
+        auto* results = child<QTreeWidget>("StringGrid_results");
+        QCOMPARE(child<QLabel>("Label_browse_file")->text(), QString("File: three.sbp, 3 sessions, 10,800 records"));
+        // Each session with its date, local start and end, duration,
+        // distance and best 10 s; the newest chosen.
+        QVERIFY(chooser->isEnabled());
+        QCOMPARE(chooser->count(), 3);
+        QCOMPARE(chooser->currentIndex(), 2);
+        QVERIFY2(chooser->itemText(0).startsWith("2024-06-15 08:30 to 09:19 CEST, "),
+                 qPrintable(chooser->itemText(0)));
+        QVERIFY(chooser->itemText(0).contains(
+            QString(", 10 s %1 kts").arg(speed_in(SpeedUnit::Knots, *session().log_sessions[0].best_10s), 0, 'f', 2)));
+        window_->resize(1400, 900);
+        QVERIFY(window_->grab().save(ZR45_BUILD_DIR "/zr45util-browse-sessions-large.png"));
+        window_->resize(645, 608);
+        QTRY_COMPARE_WITH_TIMEOUT(window_->size(), QSize(645, 608), kPatientMs);
+        QVERIFY(window_->grab().save(ZR45_BUILD_DIR "/zr45util-browse-sessions-small.png"));
+
+        // Each choice shows that session's records (with the file's row
+        // numbers), its whole time on the graph and its own results.
+        QSet<QString> tens;
+        size_t first_row = 1 + size_t(lengths[0] + lengths[1]);
+        for (int k = 2; k >= 0; --k) {
+            if (k < 2)
+                QTest::keyClick(chooser, Qt::Key_Up);
+            QCOMPARE(chooser->currentIndex(), k);
+            QCOMPARE(session().chosen_session, size_t(k));
+            QCOMPARE(grid->model()->rowCount(), lengths[static_cast<size_t>(k)]);
+            QCOMPARE(grid->model()->index(0, 0).data().toString(), QString::number(first_row));
+            const TimeSpan span = *graph->shown_span();
+            QCOMPARE(span, full_span(session().analysis.track));
+            QVERIFY(std::abs(span.length() - (lengths[static_cast<size_t>(k)] - 1)) <= 2);
+            QCOMPARE(results->topLevelItem(1)->text(1).toStdString(),
+                     result_rows(session().analysis, SpeedUnit::Knots)[1].value);
+            tens.insert(results->topLevelItem(1)->text(1));
+            if (k > 0)
+                first_row -= size_t(lengths[static_cast<size_t>(k - 1)]);
+        }
+        QCOMPARE(tens.size(), 3);
+
+        // The clock: local with its zone, or UTC; the records keep their UTC.
+        QCOMPARE(results->headerItem()->text(3), QString("Start (CEST)"));
+        QCOMPARE(results->topLevelItem(8)->text(3), QString("08:30:00"));  // the duration's start
+        auto* clock = on_browse<QComboBox>("ComboBox_clock");
+        QTest::keyClick(clock, Qt::Key_Down);
+        QCOMPARE(clock->currentText(), QString("UTC"));
+        QCOMPARE(results->headerItem()->text(3), QString("Start (UTC)"));
+        QCOMPARE(results->topLevelItem(8)->text(3), QString("06:30:00"));
+        QVERIFY(chooser->itemText(0).startsWith("2024-06-15 06:30 to 07:19 UTC, "));
+        QCOMPARE(grid->model()->index(0, 5).data().toString(), QString("2024-06-15 06:30:00"));
+    }
+
+    void fiveTimesTenListsAndMarksItsFive()
+    {
+        open_file(three_sessions());
+        auto* results = child<QTreeWidget>("StringGrid_results");
+        auto* graph = child<SpeedGraph>("SpeedGraph");
+        auto* track = child<TrackView>("TrackView");
+        const SpeedResults& r = session().analysis.results;
+        QCOMPARE(r.five_10s.size(), size_t(5));
+        QTreeWidgetItem* five = named(results, "5 x 10 s");
+        QVERIFY(five);
+        QCOMPARE(five->childCount(), 5);
+        std::vector<PointRange> windows;
+        for (int k = 0; k < 5; ++k) {
+            const SpeedRun& w = r.five_10s[static_cast<size_t>(k)];
+            windows.push_back({w.first, w.last});
+            QCOMPARE(five->child(k)->text(0), QString("#%1").arg(k + 1));
+            QCOMPARE(five->child(k)->text(1), QString::number(speed_in(SpeedUnit::Knots, w.speed()), 'f', 2));
+        }
+        click_row(results, five);
+        QCOMPARE(graph->highlighted(), windows);
+        QCOMPARE(track->highlighted(), windows);
+        for (const PointRange& w : windows)
+            QVERIFY(graph->point_position(w.first) && graph->point_position(w.last));
+        QVERIFY(window_->grab().save(ZR45_BUILD_DIR "/zr45util-browse-five.png"));
+        // One of them alone.
+        click_row(results, five->child(3));
+        QCOMPARE(graph->highlighted(), (std::vector<PointRange>{windows[3]}));
+    }
+
+    void runsAreListedSortedAndShown()
+    {
+        open_file(three_sessions());
+        auto* runs = child<QTreeWidget>("StringGrid_runs");
+        auto* graph = child<SpeedGraph>("SpeedGraph");
+        const SpeedAnalysis& analysis = session().analysis;
+        const std::vector<RunRow> rows = run_rows(analysis, SpeedUnit::Knots);
+        QVERIFY(rows.size() > 5);
+        QCOMPARE(runs->topLevelItemCount(), static_cast<int>(rows.size()));
+        QCOMPARE(runs->headerItem()->text(4), QString("Average (kts)"));
+        QVERIFY(runs->selectedItems().isEmpty());
+        // In time order at first; a click on a speed heading puts the fastest
+        // first, a second the slowest.
+        QCOMPARE(runs->topLevelItem(0)->text(4).toStdString(), rows[0].average);
+        auto heading = [&](int column) {
+            QTest::mouseClick(runs->header()->viewport(), Qt::LeftButton, {},
+                              QPoint(runs->header()->sectionViewportPosition(column) + 5, 5));
+        };
+        child<QTabWidget>("PageControl_browse")->setCurrentWidget(runs);
+        double fastest = 0, slowest = 1e9;
+        for (const Run& run : analysis.runs) {
+            fastest = std::max(fastest, run.stretch.speed());
+            slowest = std::min(slowest, run.stretch.speed());
+        }
+        heading(4);
+        QCOMPARE(runs->topLevelItem(0)->text(4), QString::number(speed_in(SpeedUnit::Knots, fastest), 'f', 2));
+        heading(4);
+        QCOMPARE(runs->topLevelItem(0)->text(4), QString::number(speed_in(SpeedUnit::Knots, slowest), 'f', 2));
+        // The fastest run selected: its stretch shown like a result's.
+        heading(4);
+        QTreeWidgetItem* best = runs->topLevelItem(0);
+        const auto it = std::find_if(analysis.runs.begin(), analysis.runs.end(),
+                                     [&](const Run& run) { return run.stretch.speed() == fastest; });
+        click_row(runs, best);
+        QCOMPARE(graph->highlighted(), (std::vector<PointRange>{{it->stretch.first, it->stretch.last}}));
+        const TimeSpan shown = *graph->shown_span();
+        const double length = it->stretch.end - it->stretch.start;
+        QVERIFY(std::abs(shown.length() - std::max(3 * length, 60.0)) < 1.0);
+        QVERIFY(window_->grab().save(ZR45_BUILD_DIR "/zr45util-browse-runs.png"));
+    }
+
+    void aClickOnAReasonStepsThroughItsRecords()
+    {
+        open_file(three_sessions());
+        auto* results = child<QTreeWidget>("StringGrid_results");
+        auto* grid = child<QTableView>("StringGrid1");
+        auto* graph = child<SpeedGraph>("SpeedGraph");
+        auto* track = child<TrackView>("TrackView");
+        const SpeedTrack& t = session().analysis.track;
+        // The chosen (last) session's speed spikes, by the file's rows.
+        std::vector<size_t> spikes;
+        for (size_t i = 0; i < t.reasons.size(); ++i)
+            if (t.reasons[i] == LeftOutReason::SpeedSpike)
+                spikes.push_back(t.first_record + i + 1);
+        QVERIFY(spikes.size() >= 2);
+        QTreeWidgetItem* reason = named(results, "speed spike");
+        QVERIFY(reason);
+        QCOMPARE(reason->parent()->text(0), QString("Left out"));
+        QCOMPARE(reason->text(1), QString::number(spikes.size()));
+        graph->show_span({0, 30});  // far from the first spike
+        for (size_t k = 0; k <= spikes.size(); ++k) {
+            click_row(results, reason);
+            const size_t row = spikes[k % spikes.size()];  // round to the first again
+            QCOMPARE(session().browser.selected_row, row);
+            QCOMPARE(grid->model()->index(grid->currentIndex().row(), 0).data().toString(), QString::number(row));
+            const std::optional<size_t> point = nearest_track_point(session());
+            QVERIFY(point);
+            QCOMPARE(graph->marked_point(), point);
+            QCOMPARE(track->marked_point(), point);
+            QVERIFY(graph->point_position(*point));  // brought into the graph's time
+        }
+        // The reason stands where it is seen: beside the row number.
+        QCOMPARE(grid->currentIndex().sibling(grid->currentIndex().row(), 1).data().toString(), QString("speed spike"));
+    }
+
+    void noCellIsCutShort()
+    {
+        // Speeds of four and five digits, a row number of six.
+        std::vector<SbpRecord> records = testing::ride(600);
+        records[300].sog = 65535;
+        records[301].sog = 2751;
+        records[302].climb_rate = -32768;
+        testing::write_log(work_->filePath("fast.sbp").toStdString(), records);
+        open_file(work_->filePath("fast.sbp"));
+        auto* grid = child<QTableView>("StringGrid1");
+        const QFontMetrics m(grid->font());
+        const QFontMetrics headings(grid->horizontalHeader()->font());
+        for (int c = 0; c < grid->model()->columnCount(); ++c) {
+            QVERIFY(headings.horizontalAdvance(grid->model()->headerData(c, Qt::Horizontal).toString()) <
+                    grid->columnWidth(c) - 4);
+            for (int row : {0, 299, 300, 301, 302})
+                QVERIFY2(m.horizontalAdvance(grid->model()->index(row, c).data().toString()) < grid->columnWidth(c) - 4,
+                         qPrintable(grid->model()->index(row, c).data().toString()));
+        }
+        QVERIFY(grid->columnWidth(1) + grid->columnWidth(0) < grid->width());  // the reasons seen without scrolling
+    }
+
+    void theDivisionsAreKept()
+    {
+        // A stored division that is no list of sizes is not used.
+        QtSettingsStore().write("BROWSE_SPLIT", "wide,narrow");
+        open_file(three_sessions());
+        auto* split = on_browse<QSplitter>("Splitter_browse");
+        const QList<int> before = split->sizes();
+        QVERIFY(std::abs(double(before[0]) / before[1] - 322.0 / 287.0) < 0.02);
+        QTRY_VERIFY_WITH_TIMEOUT(split->handle(1)->isVisible(), kPatientMs);
+        const QPoint middle = split->handle(1)->rect().center();
+        drag(split->handle(1), middle, middle - QPoint(120, 0));
+        const QList<int> moved = split->sizes();
+        QVERIFY(moved[0] < before[0] - 100);
+        // Kept in the store: a window started again shows them as they were.
+        window_.reset();
+        open_file(three_sessions());
+        split = on_browse<QSplitter>("Splitter_browse");
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(split->sizes()[0] - moved[0]) <= 1, kPatientMs);
+        // And in the same shares in a larger window.
+        window_->resize(1400, 900);
+        QTRY_VERIFY_WITH_TIMEOUT(split->sizes()[1] > 2 * moved[1], kPatientMs);
+        QVERIFY(std::abs(double(split->sizes()[0]) / split->sizes()[1] - double(moved[0]) / moved[1]) < 0.02);
+    }
+
+    void aSessionFromTheLogbookIsNamedAsASession()
+    {
+        open_file(three_sessions());
+        LogbookView book;
+        const std::string logbook = work_->filePath("logbook.sqlite").toStdString();
+        QVERIFY(read_logbook(session(), logbook, book));
+        QCOMPARE(book.sessions.size(), size_t(3));
+        const int64_t id = book.sessions[1].id;  // newest first: the middle one
+        QVERIFY(window_->run_operation([&] { QCOMPARE(open_logbook_session(session(), logbook, id), 0); }));
+        QCOMPARE(child<QLabel>("Label_browse_file")->text(), QString("Session 2024-06-15 11:20, 3,600 records"));
+        QCOMPARE(child<QComboBox>("ComboBox_session")->count(), 1);
+        QCOMPARE(child<QTableView>("StringGrid1")->model()->rowCount(), 3600);
     }
 };
 

@@ -609,8 +609,9 @@ private slots:
         auto* grid = child<QTableView>("StringGrid1");
         QCOMPARE(grid->model()->rowCount(), 1500);
         QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(), QString("SBP-W2"));
-        QCOMPARE(grid->model()->data(grid->model()->index(9, 4)).toString().toStdString(),
-                 session().browser.cell(10, 4));
+        QCOMPARE(grid->model()->headerData(1, Qt::Horizontal).toString(), QString("Why left out"));
+        QCOMPARE(grid->model()->data(grid->model()->index(9, 5)).toString().toStdString(),
+                 session().browser.cell(10, 4));  // the UTC column, after the reason
 
         // A row selected and double-clicked opens its point on the map.
         UrlRecorder browser;
