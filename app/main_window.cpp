@@ -101,7 +101,8 @@ TForm1::TForm1(SettingsStore& store, PortDiscovery discovery, QWidget* parent)
     settings_ = std::make_unique<SettingsPage>(settings_page, binder_);
     log_ = std::make_unique<LogPage>(add_page("TabSheet_logdata", "Log Data"), binder_,
                                      [this](const std::string& file) { keep_log_file(file); });
-    browse_ = std::make_unique<BrowsePage>(add_growing_page("TabSheet_Browse", "Browse"), binder_, view_, store_);
+    browse_ = std::make_unique<BrowsePage>(add_growing_page("TabSheet_Browse", "Browse"), binder_, view_, store_,
+                                           map_);
     test_ = std::make_unique<TestPage>(add_page("TabBIT", "Test"), binder_);
     device_ = std::make_unique<DevicePage>(add_page("TabSheet_device", "Device"), binder_);
     logbook_ = std::make_unique<LogbookPage>(add_growing_page("TabSheet_logbook", "Logbook"), binder_, view_,

@@ -53,6 +53,8 @@ public:
     void want(const std::vector<TileId>& tiles);
     // Whether the service failed last and is not tried again yet.
     bool unavailable() const { return retry_.isActive(); }
+    // Whether every tile wanted came or failed.
+    bool idle() const { return open_.empty() && queue_.empty(); }
     // How long a request may go without an answer, and the first wait
     // before the service is tried again.
     void set_timing(std::chrono::milliseconds timeout, std::chrono::milliseconds first_retry)

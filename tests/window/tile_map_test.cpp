@@ -3,11 +3,11 @@
 // requests open, the User-Agent, the disk cache with the service gone, lower
 // zooms standing in, the faults that leave the plain ground and a note, the
 // later try, an unusable address and the "Map" switch.
-#include "app/link_store.h"
 #include "app/tile_loader.h"
 #include "app/tile_map.h"
 #include "model/version.h"
 #include "window/controls.h"
+#include "window/map_store.h"
 #include "window/tile_server.h"
 
 #include <QCheckBox>
@@ -24,17 +24,6 @@ using namespace zr45::testing;
 using namespace std::chrono_literals;
 
 namespace {
-
-class MemoryStore : public SettingsStore {
-public:
-    std::optional<std::string> read(const std::string& name) override
-    {
-        const auto it = values.find(name);
-        return it == values.end() ? std::nullopt : std::optional<std::string>(it->second);
-    }
-    void write(const std::string& name, const std::string& value) override { values[name] = value; }
-    std::map<std::string, std::string> values;
-};
 
 // The tile whose south-east corner is the middle of the view, at zoom 15.
 constexpr TileId kCorner{15, 17285, 10598};
@@ -139,7 +128,7 @@ class TileMapTest : public QObject {
 private:
     std::unique_ptr<QTemporaryDir> cache_;
     std::unique_ptr<TileServer> server_;
-    MemoryStore store_;
+    MapStore store_;
 
     std::unique_ptr<TileMap> make_map() { return std::make_unique<TileMap>(store_); }
     // The view's map, once its tiles came into memory (and onto disk).
