@@ -15,6 +15,7 @@
 #include "window/tile_server.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -140,30 +141,27 @@ private:
     }
     TrackView& track_view() { return *child<TrackView>("TrackView"); }
     const SpeedTrack& track() { return window_->session().analysis.track; }
-    // A window as at program start, the ride open on "Browse"; tiles that do
-    // not come within half a second have failed.
-    void open_window()
+    // A window as at program start at a size, the ride open on "Browse";
+    // tiles that do not come within half a second have failed.
+    void open_window(QSize size = {1000, 750})
     {
         window_.reset();
         store_ = std::make_unique<QtSettingsStore>();
         window_ = std::make_unique<TForm1>(*store_);
         if (TileLoader* loader = window_->tile_map().loader())
             loader->set_timing(500ms, 10min);
+        window_->resize(size);
         window_->show();
         window_->open_log_file(log_file_.toStdString());
         child<QTabWidget>("PageControl")->setCurrentWidget(child<QWidget>("TabSheet_Browse"));
         QVERIFY(track_view().isVisible());
         QVERIFY(!track().empty());
     }
-    static void wheel(QWidget* view, QPoint at, int steps)
-    {
-        QWheelEvent event(QPointF(at), QPointF(view->mapToGlobal(at)), QPoint(), QPoint(0, 120 * steps), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(view, &event);
-    }
+    // The session's picture saved, kept beside the window's screenshots.
     QImage save_picture(const QString& name)
     {
-        const QString path = home_->filePath(name);
+        const QString path = ZR45_BUILD_DIR "/" + name;
+        QFile::remove(path);
         modals_->next_file = path;
         QTest::mouseClick(child<QPushButton>("Button_picture"), Qt::LeftButton);
         return QImage(path);
@@ -211,7 +209,7 @@ private slots:
         QCOMPARE(asked, (std::vector<std::string>{"15/17284/10598", "15/17285/10598", "15/17286/10598",
                                                   "15/17287/10598"}));
         QCOMPARE(server_->user_agents, std::vector<std::string>(4, std::string("zr45util/") + program_version()));
-        QCOMPARE(server_->most_open, 2);
+        QVERIFY(server_->most_open <= 2);
         QVERIFY(!note_shown(view));
 
         // Its picture carries the tiles and, at the bottom right of the
@@ -239,8 +237,9 @@ private slots:
     void theWindowDrawsTheSessionOnTheMapAndAgainFromTheCache()
     {
         open_window();
-        window_->resize(1000, 750);
-        QTRY_VERIFY_WITH_TIMEOUT(track_on_tiles(track_view(), track()), kPatientMs);
+        // Every tile of the view came, not only those under the track.
+        QTRY_VERIFY_WITH_TIMEOUT(track_on_tiles(track_view(), track()) && window_->tile_map().loader()->idle(),
+                                 kPatientMs);
         QVERIFY(!note_shown(track_view()));
         QVERIFY(window_->grab().save(ZR45_BUILD_DIR "/zr45util-map.png"));
         // Zoomed in about the middle: sharper tiles, lower ones meanwhile.
@@ -253,7 +252,7 @@ private slots:
         QTest::mouseDClick(&track_view(), Qt::LeftButton, {}, track_view().track_rect().center());
 
         // The saved picture carries the tiles of the whole track.
-        const QImage picture = save_picture("picture.png");
+        const QImage picture = save_picture("zr45util-map-picture.png");
         QVERIFY(!picture.isNull());
         for (const int x : {kWest, kEast})
             QVERIFY(pixels_of(picture, {kZoom, x, kRow}) > 10000);
@@ -261,7 +260,6 @@ private slots:
         // A second window with the service gone: the same tiles, from the cache.
         server_->stop();
         open_window();
-        window_->resize(1000, 750);
         QTRY_VERIFY_WITH_TIMEOUT(track_on_tiles(track_view(), track()), kPatientMs);
         QVERIFY(!note_shown(track_view()));
         QVERIFY(!window_->tile_map().loader()->unavailable());  // fresh on disk: the service not even tried

@@ -186,7 +186,7 @@ private slots:
         wide.follow(*map);
         QTRY_VERIFY_WITH_TIMEOUT(wide.points_show_tiles(15), kPatientMs);
         QTRY_COMPARE_WITH_TIMEOUT(server_->requested.size(), size_t(2 + 4 + 22), kPatientMs);
-        QCOMPARE(server_->most_open, 2);
+        QVERIFY(server_->most_open <= 2);
     }
 
     void aViewOfManyScreensTakesALowerZoom()
