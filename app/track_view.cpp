@@ -16,6 +16,9 @@ constexpr int kMargin = 8;
 constexpr int kColours = 16;  // speed bands of the track's colours
 // The track outside the time the graph shows.
 const QColor kOutsideColour(200, 200, 200);
+// On the map's light ground (water is pale blue under its veil) the light
+// grey would vanish.
+const QColor kOutsideOnMapColour(120, 120, 120);
 
 // Round lengths for the scale bar, in metres.
 const std::vector<double> kScaleLengths = {1,    2,    5,    10,    20,    50,    100,   200,
@@ -117,6 +120,8 @@ TrackView::TrackView(QWidget* parent) : AnalysisView(parent)
 
 void TrackView::set_map(TileMap* map)
 {
+    if (map_)
+        disconnect(map_, nullptr, this, nullptr);
     map_ = map;
     connect(map, &TileMap::changed, this, [this] {
         if (has_data())
@@ -280,7 +285,7 @@ TrackFit TrackView::draw(QImage& image, double scale, const std::optional<TrackA
                           band_of(track.points[pixels[k].point]));
     painter.end();
     std::array<QRgb, kColours + 2> colours{};
-    colours[1] = kOutsideColour.rgb();
+    colours[1] = (map_ && map_->shown() ? kOutsideOnMapColour : kOutsideColour).rgb();
     for (int c = 0; c < kColours; ++c)
         colours[static_cast<size_t>(c + 2)] = speed_colour((c + 0.5) / kColours).rgb();
     for (int y = 0; y < height; ++y) {
