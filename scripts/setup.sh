@@ -7,7 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # The programs' build.
-programs=(g++ cmake ninja-build pkg-config qt6-base-dev libudev-dev
+programs=(g++ cmake ninja-build pkg-config
+          qt6-base-dev   # Qt's Core, Gui, Widgets, and Network for the map's tiles
+          libudev-dev
           libsqlite3-dev)   # the logbook
 # The Debian package: dpkg-shlibdeps for its Depends, and file, by which CPack finds the programs for it.
 package=(dpkg-dev file)
