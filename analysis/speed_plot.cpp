@@ -155,7 +155,7 @@ TrackFit::TrackFit(const SpeedTrack& track, const std::optional<TrackArea>& show
 
 size_t TrackFit::nearest_point(const SpeedTrack& track, double x, double y) const
 {
-    return nearest_point_at(track, frame_, (x - cx_) * metres_per_pixel_, (cy_ - y) * metres_per_pixel_);
+    return nearest_point_at(track, frame_, east_at(x), north_at(y));
 }
 
 TrackArea TrackFit::shown_area() const

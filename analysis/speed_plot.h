@@ -67,8 +67,13 @@ public:
     TrackFit(const SpeedTrack& track, double left, double top, double width, double height);
     TrackFit(const SpeedTrack& track, const std::optional<TrackArea>& area, double left, double top, double width,
              double height);
-    double x(const SpeedPoint& p) const { return cx_ + frame_.x(p.lon) / metres_per_pixel_; }
-    double y(const SpeedPoint& p) const { return cy_ - frame_.y(p.lat) / metres_per_pixel_; }
+    double x(const SpeedPoint& p) const { return x_of(frame_.x(p.lon)); }
+    double y(const SpeedPoint& p) const { return y_of(frame_.y(p.lat)); }
+    // The pixel of a place of the frame (metres east and north), and back.
+    double x_of(double east) const { return cx_ + east / metres_per_pixel_; }
+    double y_of(double north) const { return cy_ - north / metres_per_pixel_; }
+    double east_at(double x) const { return (x - cx_) * metres_per_pixel_; }
+    double north_at(double y) const { return (cy_ - y) * metres_per_pixel_; }
     double metres_per_pixel() const { return metres_per_pixel_; }
     const LocalFrame& frame() const { return frame_; }
     // The point nearest to a pixel.

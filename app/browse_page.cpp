@@ -6,6 +6,7 @@
 #include "app/session_picture.h"
 #include "app/speed_graph.h"
 #include "app/stretch_table.h"
+#include "app/tile_map.h"
 #include "app/track_view.h"
 #include "app/view_choices.h"
 #include "app/widget_helpers.h"
@@ -14,6 +15,7 @@
 #include "log/output_file.h"
 #include "log/results.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -46,7 +48,7 @@ QString grouped(size_t n) { return QLocale(QLocale::English, QLocale::UnitedStat
 
 }  // namespace
 
-BrowsePage::BrowsePage(QWidget* page, FormBinder& binder, ViewChoices& view, SettingsStore& store)
+BrowsePage::BrowsePage(QWidget* page, FormBinder& binder, ViewChoices& view, SettingsStore& store, TileMap& map)
     : s_(binder.session()), browser_(s_.browser), view_(view), page_(page)
 {
     // What the records came from, the session chosen and the rider's unit
@@ -69,6 +71,7 @@ BrowsePage::BrowsePage(QWidget* page, FormBinder& binder, ViewChoices& view, Set
     heading->addWidget(sessions_, 1);
     heading->addWidget(view_.unit_box(page));
     heading->addWidget(view_.clock_box(page));
+    heading->addWidget(map.map_box(page));
     column_of_page->addLayout(heading);
 
     auto* split = new KeptSplitter(Qt::Horizontal, store, "BROWSE_SPLIT", page);
@@ -82,6 +85,7 @@ BrowsePage::BrowsePage(QWidget* page, FormBinder& binder, ViewChoices& view, Set
     graph_->setObjectName("SpeedGraph");
     track_ = new TrackView(drawings);
     track_->setObjectName("TrackView");
+    track_->set_map(&map);
     // The results' four columns fit the left side at the usual size.
     split->restore({322, 287});
     drawings->restore({104, 152});

@@ -1,10 +1,10 @@
 #pragma once
 // The "Browse" page: what the records came from, a chooser of the log's
-// sessions, the rider's unit and clock; the chosen session's records in a
-// grid (why a record was left out of the results in its second column), its
-// speed results (the best five of each, the five of 5 x 10 s, what was left
-// out), its turns and its runs; beside them the speed over time and the
-// track. Selecting a row selects its record, which the graph and the track
+// sessions, the rider's unit and clock, the "Map" switch; the chosen
+// session's records in a grid (why a record was left out of the results in
+// its second column), its speed results (the best five of each, the five of
+// 5 x 10 s, what was left out), its turns and its runs; beside them the
+// speed over time and the track. Selecting a row selects its record, which the graph and the track
 // mark; a double click opens its point on the map. Selecting a result, a
 // turn or a run zooms the graph and the track to its stretch and brings the
 // grid to it; a click on a reason records were left out for steps through
@@ -34,6 +34,7 @@ class FormBinder;
 class Session;
 class SettingsStore;
 class SpeedGraph;
+class TileMap;
 class TrackView;
 class ViewChoices;
 struct PointRange;
@@ -41,9 +42,9 @@ struct PointRange;
 class BrowsePage {
 public:
     // Builds the page into page; the map operation runs through binder.
-    // Speeds and times follow the rider's choices; the store keeps the
-    // page's divisions.
-    BrowsePage(QWidget* page, FormBinder& binder, ViewChoices& view, SettingsStore& store);
+    // Speeds and times follow the rider's choices, the track lies on the
+    // map; the store keeps the page's divisions.
+    BrowsePage(QWidget* page, FormBinder& binder, ViewChoices& view, SettingsStore& store, TileMap& map);
 
     // Shows the record browser's table, its sessions, results and selection
     // again when they changed since the last look.

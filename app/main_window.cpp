@@ -44,6 +44,7 @@ TForm1::TForm1(SettingsStore& store, PortDiscovery discovery, QWidget* parent)
     : QWidget(parent),
       store_(store),
       view_(store),
+      map_(store),
       logbook_path_(default_logbook_path()),
       form_(session_.form),
       binder_(session_, [this](const std::function<void()>& operation) { return run_operation(operation); }),
@@ -100,7 +101,8 @@ TForm1::TForm1(SettingsStore& store, PortDiscovery discovery, QWidget* parent)
     settings_ = std::make_unique<SettingsPage>(settings_page, binder_);
     log_ = std::make_unique<LogPage>(add_page("TabSheet_logdata", "Log Data"), binder_,
                                      [this](const std::string& file) { keep_log_file(file); });
-    browse_ = std::make_unique<BrowsePage>(add_growing_page("TabSheet_Browse", "Browse"), binder_, view_, store_);
+    browse_ = std::make_unique<BrowsePage>(add_growing_page("TabSheet_Browse", "Browse"), binder_, view_, store_,
+                                           map_);
     test_ = std::make_unique<TestPage>(add_page("TabBIT", "Test"), binder_);
     device_ = std::make_unique<DevicePage>(add_page("TabSheet_device", "Device"), binder_);
     logbook_ = std::make_unique<LogbookPage>(add_growing_page("TabSheet_logbook", "Logbook"), binder_, view_,
@@ -152,6 +154,7 @@ TForm1::TForm1(SettingsStore& store, PortDiscovery discovery, QWidget* parent)
     rescan_ports(session_, discovery_);
     std::vector<std::string> unused = link_settings_load(store_, form_);
     unused.insert(unused.end(), view_.unused().begin(), view_.unused().end());
+    unused.insert(unused.end(), map_.unused().begin(), map_.unused().end());
     restore_place(unused);
     for (const std::string& line : unused)
         session_.log_line(line);

@@ -5,6 +5,7 @@
 // one runs and shows the form state again while it waits and after it ends.
 #include "app/form_binder.h"
 #include "app/start_options.h"
+#include "app/tile_map.h"
 #include "app/view_choices.h"
 #include "connection/port_list.h"
 #include "core/session.h"
@@ -48,6 +49,7 @@ public:
     Session& session() { return session_; }
     PortDiscovery& port_discovery() { return discovery_; }
     ViewChoices& view_choices() { return view_; }
+    TileMap& tile_map() { return map_; }
 
     // Runs one operation started by a control: widgets into the form state,
     // every operation control disabled while it runs, the form state back into
@@ -115,6 +117,8 @@ private:
     SettingsStore& store_;
     // The unit and clock that every page shows speeds and times in.
     ViewChoices view_;
+    // The map under the track, which its views share.
+    TileMap map_;
     Session session_;
     std::string logbook_path_;  // the logbook file, chosen at start
     FormState& form_;  // the session's, which the widgets are bound to

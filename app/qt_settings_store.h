@@ -29,7 +29,8 @@ public:
         // Random bytes read as settings give keys of their own and none of ours.
         const bool ours = std::any_of(keys.begin(), keys.end(), [](const QString& key) {
             return key == "COM" || key == "BAUD" || key == "PATH" || key == "MAP_HOST" || key == "UNIT" ||
-                   key == "CLOCK" || key == "WINDOW" || key == "BROWSE_SPLIT" || key == "BROWSE_VIEWS";
+                   key == "CLOCK" || key == "WINDOW" || key == "BROWSE_SPLIT" || key == "BROWSE_VIEWS" ||
+                   key == "TILES" || key == "TILES_ATTRIBUTION" || key == "MAP";
         });
         if (!keys.isEmpty() && !ours)
             return location() + ": it holds no settings of this program: the stored port is not used";

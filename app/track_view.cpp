@@ -16,6 +16,9 @@ constexpr int kMargin = 8;
 constexpr int kColours = 16;  // speed bands of the track's colours
 // The track outside the time the graph shows.
 const QColor kOutsideColour(200, 200, 200);
+// On the map's light ground (water is pale blue under its veil) the light
+// grey would vanish.
+const QColor kOutsideOnMapColour(120, 120, 120);
 
 // Round lengths for the scale bar, in metres.
 const std::vector<double> kScaleLengths = {1,    2,    5,    10,    20,    50,    100,   200,
@@ -115,6 +118,24 @@ TrackView::TrackView(QWidget* parent) : AnalysisView(parent)
                "drag to move, double click to see it all");
 }
 
+void TrackView::set_map(TileMap* map)
+{
+    if (map_)
+        disconnect(map_, nullptr, this, nullptr);
+    map_ = map;
+    connect(map, &TileMap::changed, this, [this] {
+        if (has_data())
+            redraw();
+    });
+}
+
+void TrackView::showEvent(QShowEvent* event)
+{
+    AnalysisView::showEvent(event);
+    if (map_ && has_data())
+        redraw();
+}
+
 QRect TrackView::track_rect() const
 {
     return QRect(0, 0, width(), std::max(0, height() - strip_height(view_font(font()), 1)));
@@ -207,7 +228,7 @@ void TrackView::redraw()
     if (picture_.isNull())
         return;
     if (has_data()) {
-        fit_ = draw(picture_, 1, area_, span_);
+        fit_ = draw(picture_, 1, area_, span_, isVisible() ? TileMap::Source::Service : TileMap::Source::Memory);
     } else {
         QPainter painter(&picture_);
         painter.fillRect(rect(), palette().color(QPalette::Base));
@@ -223,12 +244,12 @@ QImage TrackView::whole_picture(QSize size, double scale) const
     QImage image(size, QImage::Format_RGB32);
     image.fill(palette().color(QPalette::Base));
     if (has_data() && !image.isNull())
-        draw(image, scale, std::nullopt, std::nullopt);
+        draw(image, scale, std::nullopt, std::nullopt, TileMap::Source::Disk);
     return image;
 }
 
 TrackFit TrackView::draw(QImage& image, double scale, const std::optional<TrackArea>& area,
-                         const std::optional<TimeSpan>& span) const
+                         const std::optional<TimeSpan>& span, TileMap::Source tiles) const
 {
     const SpeedTrack& track = analysis_->track;
     const QFont text_font = scaled_font(font(), scale);
@@ -239,7 +260,9 @@ TrackFit TrackView::draw(QImage& image, double scale, const std::optional<TrackA
     const double margin = kMargin * scale;
     const TrackFit fit(track, area, margin, margin, width - 2 * margin, height - 2 * margin);
     QPainter painter(&image);
-    painter.fillRect(QRect(0, 0, width, height), palette().color(QPalette::Base));
+    const QRect map_area(0, 0, width, height);
+    painter.fillRect(map_area, palette().color(QPalette::Base));
+    const bool tiles_missing = map_ && map_->draw_tiles(painter, fit, map_area, scale, tiles);
     double top = 0.1;
     for (const SpeedPoint& p : track.points)
         top = std::max(top, p.speed);
@@ -262,7 +285,7 @@ TrackFit TrackView::draw(QImage& image, double scale, const std::optional<TrackA
                           band_of(track.points[pixels[k].point]));
     painter.end();
     std::array<QRgb, kColours + 2> colours{};
-    colours[1] = kOutsideColour.rgb();
+    colours[1] = (map_ && map_->shown() ? kOutsideOnMapColour : kOutsideColour).rgb();
     for (int c = 0; c < kColours; ++c)
         colours[static_cast<size_t>(c + 2)] = speed_colour((c + 0.5) / kColours).rgb();
     for (int y = 0; y < height; ++y) {
@@ -287,6 +310,8 @@ TrackFit TrackView::draw(QImage& image, double scale, const std::optional<TrackA
     run_line(analysis_->results.best_10s, kBest10sColour, 2.5);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setClipping(false);
+    if (map_)
+        map_->draw_notes(painter, map_area, scale, tiles_missing);
     draw_strip(painter, strip, fit, top, scale);
     painter.setPen(QPen(palette().color(QPalette::Mid), scale));
     painter.drawLine(0, strip.top(), width, strip.top());

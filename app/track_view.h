@@ -7,9 +7,11 @@
 // a part of the track's time, it fits that part and greys the rest, which
 // stays grey while it zooms and moves. The track is drawn one segment per
 // pixel it enters and kept as a picture until the size, the data or the view
-// changes.
+// changes. Under the track lies the map (tile_map.h), drawn again as its
+// tiles come.
 #include "analysis/speed_plot.h"
 #include "app/analysis_view.h"
+#include "app/tile_map.h"
 
 #include <vector>
 
@@ -20,6 +22,8 @@ namespace zr45 {
 class TrackView final : public AnalysisView {
 public:
     explicit TrackView(QWidget* parent = nullptr);
+    // Draws the map under the track; none for plain ground.
+    void set_map(TileMap* map);
 
     // Where a point of the track is drawn.
     QPoint point_position(size_t point) const;
@@ -39,6 +43,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Out of sight, it asks for no tile: shown, it asks for those it lacks.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void redraw() override;
@@ -47,9 +53,10 @@ private:
     void move_by(QPointF distance) override;
     size_t point_at(QPointF at) const override;
     // Draws the track into a picture: its area (none: all of it), the time in
-    // colour (none: all), lines and texts at a scale. Gives the fit it drew by.
+    // colour (none: all), lines and texts at a scale, on the map's tiles from
+    // a source. Gives the fit it drew by.
     TrackFit draw(QImage& image, double scale, const std::optional<TrackArea>& area,
-                  const std::optional<TimeSpan>& span) const;
+                  const std::optional<TimeSpan>& span, TileMap::Source tiles) const;
     // The speed colours up to the top speed (m/s), and the scale bar.
     void draw_strip(QPainter& painter, const QRect& strip, const TrackFit& fit, double top_speed, double scale) const;
     // A stretch of the track as a line, one point per pixel.
@@ -60,6 +67,7 @@ private:
     std::optional<TrackArea> area_;  // what the user or the graph chose; none: the whole track
     std::optional<TimeSpan> span_;   // the time the graph shows in colour; none: all of it
     std::optional<TrackFit> fit_;
+    TileMap* map_ = nullptr;
 };
 
 }  // namespace zr45

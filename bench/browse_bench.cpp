@@ -7,6 +7,7 @@
 #include "app/browse_page.h"
 #include "app/form_binder.h"
 #include "app/link_store.h"
+#include "app/tile_map.h"
 #include "app/view_choices.h"
 #include "core/session.h"
 #include "largest_log.h"
@@ -23,10 +24,14 @@ namespace {
 constexpr size_t kSessions = 4;
 constexpr int64_t kGapMs = 2 * 3600 * 1000;
 
-// A store that keeps nothing: the benchmark leaves the user's settings alone.
+// A store that keeps nothing and has the map turned off: the benchmark
+// leaves the user's settings alone and stays off the network.
 class NoStore final : public zr45::SettingsStore {
 public:
-    std::optional<std::string> read(const std::string&) override { return std::nullopt; }
+    std::optional<std::string> read(const std::string& name) override
+    {
+        return name == "MAP" ? std::optional<std::string>("off") : std::nullopt;
+    }
     void write(const std::string&, const std::string&) override {}
 };
 
@@ -63,9 +68,10 @@ void BM_ChooseSessionOfLargestLog(benchmark::State& state)
     });
     NoStore store;
     zr45::ViewChoices view(store);
+    zr45::TileMap map(store);
     QWidget page;
     page.resize(state.range(1) ? QSize(1372, 660) : QSize(621, 290));
-    zr45::BrowsePage browse(&page, binder, view, store);
+    zr45::BrowsePage browse(&page, binder, view, store, map);
     page.show();
     const size_t count = bytes.size() / zr45::kSbpRecordSize;
     s.browser.reset(count);

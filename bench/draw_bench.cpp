@@ -1,16 +1,24 @@
 // One redraw of the "Browse" page's speed graph and track after a resize, on
 // the largest log file (262,144 records at 1 Hz or 5 Hz), drawn offscreen: at
 // the window's usual size and at a large one, showing all of the log or a
-// minute of it.
+// minute of it; the track also on the map with its tiles in memory.
 #include "analysis/speed_results.h"
 #include "app/speed_graph.h"
+#include "app/tile_loader.h"
 #include "app/track_view.h"
 #include "largest_log.h"
 #include "qt_application.h"
+#include "window/map_store.h"
+#include "window/tile_server.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -27,10 +35,12 @@ const zr45::SpeedAnalysis& largest_analysis(int hz)
 }
 
 // The view resized (which redraws its picture) and painted, alternating
-// between the size and one pixel more, so every pass redraws. Arguments: the
-// log's rate, the seconds shown (0: all), a large window (1) or the usual one.
+// between the size and one pixel more, so every pass redraws; prepare, when
+// given, readies the view at both sizes first. Arguments: the log's rate,
+// the seconds shown (0: all), a large window (1) or the usual one.
 template <typename View>
-void redraw(benchmark::State& state, QSize usual, QSize large)
+void redraw(benchmark::State& state, QSize usual, QSize large,
+            const std::function<bool(View&, QSize)>& prepare = {})
 {
     application();
     const zr45::SpeedAnalysis& analysis = largest_analysis(static_cast<int>(state.range(0)));
@@ -44,6 +54,10 @@ void redraw(benchmark::State& state, QSize usual, QSize large)
         view.show_span({middle, middle + seconds});
     }
     view.mark_point(1000);
+    if (prepare && !(prepare(view, size + QSize(1, 0)) && prepare(view, size))) {
+        state.SkipWithError("the tiles did not come");
+        return;
+    }
     bool wider = false;
     for (auto _ : state) {
         wider = !wider;
@@ -74,5 +88,42 @@ void BM_TrackViewRedraw262144Records(benchmark::State& state)
     redraw<zr45::TrackView>(state, {309, 152}, {790, 500});
 }
 BENCHMARK(BM_TrackViewRedraw262144Records)->Apply(arguments);
+
+// The map's tiles from a tile service of the benchmark's own on 127.0.0.1,
+// kept in a cache folder of its own.
+struct LocalMap {
+    QTemporaryDir cache;
+    zr45::testing::TileServer server;
+    MapStore store;
+    std::unique_ptr<zr45::TileMap> map;
+    LocalMap()
+    {
+        qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
+        server.start();
+        qputenv("ZR45_TILES", server.tiles());
+        map = std::make_unique<zr45::TileMap>(store);
+    }
+};
+
+// The view at a size with every tile it shows in memory: they come in
+// once, before the redraws are timed.
+bool on_the_map(zr45::TrackView& view, QSize size)
+{
+    static LocalMap local;
+    view.set_map(local.map.get());
+    view.resize(size);
+    QElapsedTimer waited;
+    waited.start();
+    do
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    while (!local.map->loader()->idle() && waited.elapsed() < 60000);
+    return local.map->loader()->idle() && !local.map->loader()->unavailable();
+}
+
+void BM_TrackViewOnTheMapRedraw262144Records(benchmark::State& state)
+{
+    redraw<zr45::TrackView>(state, {309, 152}, {790, 500}, on_the_map);
+}
+BENCHMARK(BM_TrackViewOnTheMapRedraw262144Records)->Apply(arguments);
 
 }  // namespace

@@ -1,6 +1,8 @@
 #pragma once
 // The one QApplication the window's benchmarks draw in, offscreen unless a
-// platform is chosen.
+// platform is chosen. It lasts to the end of the process: destroyed among
+// the statics at exit, after a benchmark that processed events, it would
+// outlive Qt's own input devices.
 #include <QApplication>
 
 namespace zr45::bench {
@@ -12,8 +14,8 @@ inline QApplication& application()
     static char* argv[] = {name, nullptr};
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
+    static auto* app = new QApplication(argc, argv);
+    return *app;
 }
 
 }  // namespace zr45::bench

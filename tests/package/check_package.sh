@@ -30,9 +30,11 @@ done
 
 dpkg-deb -I "$deb"
 depends=$(dpkg-deb -f "$deb" Depends)
-libraries=(libqt6core6 libqt6gui6 libqt6widgets6 libudev1)
+libraries=(libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libudev1)
 # The logbook brings SQLite: Depends holds it once zr45 links it.
 if grep -q 'libsqlite3' <<<"$(readelf -d "$build/zr45")"; then libraries+=(libsqlite3-0); fi
+# The GPX reader brings libxml2.
+if grep -q "libxml2" <<<"$(readelf -d "$build/zr45")"; then libraries+=(libxml2); fi
 for lib in "${libraries[@]}"; do
   grep -qE "(^|[ ,])$lib([ ,(]|$)" <<<"$depends" || problem "Depends lacks $lib: $depends"
 done
@@ -68,9 +70,9 @@ sim_options=$("$build/zr45sim" --help | awk '/^  --/ {print $1}')
 for o in $sim_options; do
   grep -qF "\\fB${o//-/\\-}\\fR" <<<"$sim_page" || problem "the manual page of zr45sim lacks $o"
 done
-# The window's page tells of the logbook and where it lives.
+# The window's page tells of the logbook and the map's tiles, and where they live.
 util_page=$(packaged ./usr/share/man/man1/zr45util.1.gz | gunzip)
-for text in '"Logbook"' 'logbook.sqlite' 'ZR45_LOGBOOK'; do
+for text in '"Logbook"' 'logbook.sqlite' 'ZR45_LOGBOOK' 'zr45/tiles' 'ZR45_TILES'; do
   grep -qF "$text" <<<"$util_page" || problem "the manual page of zr45util lacks $text"
 done
 

@@ -144,13 +144,6 @@ private:
         return table->isVisible() && y >= 0 && y < table->viewport()->height();
     }
 
-    // Turns the mouse wheel over a place of a view; positive steps zoom in.
-    static void wheel(QWidget* view, QPoint at, int steps)
-    {
-        QWheelEvent event(QPointF(at), QPointF(view->mapToGlobal(at)), QPoint(), QPoint(0, 120 * steps), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(view, &event);
-    }
     static void drag(QWidget* view, QPoint from, QPoint to)
     {
         QTest::mousePress(view, Qt::LeftButton, {}, from);

@@ -1,7 +1,11 @@
 #pragma once
 // What the window tests share: finding the window's controls by their object
-// names, and how long to wait for what the window does in its own time.
+// names, how long to wait for what the window does in its own time, and the
+// mouse wheel.
+#include <QApplication>
 #include <QObject>
+#include <QWheelEvent>
+#include <QWidget>
 #include <QtGlobal>
 
 // The bound of a wait for a timer's tick or a posted layout: far longer than
@@ -16,4 +20,12 @@ T* find_control(const QObject& window, const char* name)
     if (!w)
         qFatal("no control %s", name);
     return w;
+}
+
+// Turns the mouse wheel over a place of a view; positive steps zoom in.
+inline void wheel(QWidget* view, QPoint at, int steps)
+{
+    QWheelEvent event(QPointF(at), QPointF(view->mapToGlobal(at)), QPoint(), QPoint(0, 120 * steps), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view, &event);
 }

@@ -1,7 +1,8 @@
 // The window shell's logic without a window: the port list and its rescans,
-// the search for the device's drive, the stored port and baud rate, and the
-// window's stored place.
+// the search for the device's drive, the stored port and baud rate, the
+// window's stored place, and where the map's tiles come from.
 #include "app/link_store.h"
+#include "app/map_settings.h"
 #include "connection/log_drive.h"
 #include "connection/port_list.h"
 #include "e2e/harness.h"
@@ -384,6 +385,85 @@ TEST_F(LinkStoreTest, WindowPlaceIsReadBackAndAnythingElseNamed)
     std::vector<std::string> unused;
     EXPECT_EQ(window_place_load(store, unused), std::nullopt);
     EXPECT_TRUE(unused.empty());
+}
+
+TEST(MapSettingsTest, TheTileAddressComesFromTheEnvironmentOrTheStoreAndAnUnusableOneDrawsNoMap)
+{
+    struct Case {
+        const char* legend;
+        std::map<std::string, std::string> stored;
+        const char* env;
+        std::string tiles;
+        std::vector<std::string> lines;
+    };
+    const std::string none = ", so no map is drawn";
+    const Case cases[] = {
+        {"nothing set: OpenStreetMap's", {}, nullptr, kDefaultTiles, {}},
+        {"the stored one", {{"TILES", "http://tiles.example/{z}/{x}/{y}"}}, nullptr, "http://tiles.example/{z}/{x}/{y}", {}},
+        {"the environment's over the stored one", {{"TILES", "https://a/{z}/{x}/{y}"}}, "http://127.0.0.1:9/{z}-{x}-{y}",
+         "http://127.0.0.1:9/{z}-{x}-{y}", {}},
+        {"an empty variable counts as unset", {}, "", kDefaultTiles, {}},
+        {"stored without a row", {{"TILES", "https://a/{z}/{x}.png"}}, nullptr, "",
+         {"the settings store: the stored TILES \"https://a/{z}/{x}.png\" has no {y}" + none}},
+        {"stored not as a web address", {{"TILES", "file:///tiles/{z}/{x}/{y}"}}, nullptr, "",
+         {"the settings store: the stored TILES \"file:///tiles/{z}/{x}/{y}\" is not an http:// or https:// address" +
+          none}},
+        {"in the environment without a zoom", {}, "http://a/{x}/{y}", "",
+         {"ZR45_TILES \"http://a/{x}/{y}\" has no {z}" + none}},
+        {"control bytes are not quoted", {{"TILES", "\x1b[2J"}}, nullptr, "",
+         {"the settings store: the stored TILES is not an http:// or https:// address" + none}},
+    };
+    for (const Case& c : cases) {
+        MapStore store;
+        store.values = c.stored;
+        std::vector<std::string> lines;
+        EXPECT_EQ(map_settings_load(store, c.env, lines).tiles, c.tiles) << c.legend;
+        EXPECT_EQ(lines, c.lines) << c.legend;
+    }
+}
+
+TEST(MapSettingsTest, TheAttributionAndTheSwitchAreKept)
+{
+    MapStore store;
+    std::vector<std::string> lines;
+    MapSettings m = map_settings_load(store, nullptr, lines);
+    EXPECT_EQ(m.attribution, "\u00a9 OpenStreetMap contributors");
+    EXPECT_TRUE(m.shown);
+    map_shown_save(store, false);
+    store.values["TILES_ATTRIBUTION"] = "";
+    m = map_settings_load(store, nullptr, lines);
+    EXPECT_FALSE(m.shown);
+    EXPECT_EQ(m.attribution, "");
+    map_shown_save(store, true);
+    EXPECT_TRUE(map_settings_load(store, nullptr, lines).shown);
+    EXPECT_EQ(lines, std::vector<std::string>{});
+}
+
+TEST(MapSettingsTest, TileAddressesAndTheirFolder)
+{
+    EXPECT_EQ(tile_address(kDefaultTiles, {12, 2200, 1343}), "https://tile.openstreetmap.org/12/2200/1343.png");
+    EXPECT_EQ(tile_address("http://h/{z}/{x}/{y}?z={z}", {3, 1, 2}), "http://h/3/1/2?z=3");
+
+    const char* names[] = {"XDG_CACHE_HOME", "HOME"};
+    std::map<std::string, std::optional<std::string>> kept;
+    for (const char* name : names)
+        kept[name] = std::getenv(name) ? std::optional<std::string>(std::getenv(name)) : std::nullopt;
+    struct Case {
+        const char *cache, *home, *folder;
+    };
+    const Case cases[] = {
+        {"/c", "/h", "/c/zr45/tiles"},
+        {"", "/h", "/h/.cache/zr45/tiles"},
+        {nullptr, "/h", "/h/.cache/zr45/tiles"},
+        {nullptr, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [name, value] : {std::pair{"XDG_CACHE_HOME", c.cache}, {"HOME", c.home}})
+            value ? setenv(name, value, 1) : unsetenv(name);
+        EXPECT_EQ(tile_cache_folder(), c.folder) << (c.cache ? c.cache : "-") << " " << (c.home ? c.home : "-");
+    }
+    for (const auto& [name, value] : kept)
+        value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
 }
 
 TEST(ShellActions, PortsPrintsTheSortedListAndDetectDriveFindsNoDeviceHere)
