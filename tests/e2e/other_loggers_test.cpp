@@ -16,18 +16,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// The cells of a CSV line whose cells are all quoted.
-Lines cells(const std::string& line)
-{
-    Lines out;
-    for (size_t at = 0; at < line.size();) {
-        const size_t close = line.find('"', at + 1);
-        out.push_back(line.substr(at + 1, close - at - 1));
-        at = close + 2;
-    }
-    return out;
-}
-
 std::string contents(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -60,7 +48,7 @@ protected:
         EXPECT_EQ(r.status, 0) << file << ": " << r.err;
         std::map<std::string, double> values;
         for (const std::string& line : r.out_lines()) {
-            const Lines c = cells(line);
+            const Lines c = csv_cells(line);
             if (c.size() >= 3 && c[1].find(':') == std::string::npos && c[2] != "-" && c[0] != "Session" &&
                 c[1] != "Duration" && c[1] != "Left out")
                 values[c[0] + "/" + c[1]] = std::stod(c[2]);
@@ -132,7 +120,7 @@ TEST_F(OtherLoggersE2E, TheLogbookKeepsAnotherLoggersSessionsAndWritesThemAsGpx)
     const RunResult list = book({"logbook", "--csv"});
     std::map<std::string, std::string> device_of;  // ID -> Device
     for (const std::string& line : list.out_lines())
-        device_of[cells(line).front()] = cells(line).back();
+        device_of[csv_cells(line).front()] = csv_cells(line).back();
     ASSERT_EQ(device_of.size(), 5u) << list.out;
     EXPECT_EQ(device_of["ID"], "Device");
     std::string gpx_id;
