@@ -5,19 +5,7 @@
 
 namespace zr45 {
 
-namespace {
-
-std::optional<int64_t> valid_time(const SbpRecord& r)
-{
-    const DecodedSbpTime decoded = decode_sbp_time(r.utc);
-    if (decoded.status != 0)
-        return std::nullopt;
-    return milliseconds_since_2000(decoded.time, r.msec);
-}
-
-}  // namespace
-
-std::vector<RecordSpan> cut_sessions(const SbpRecord* records, size_t count)
+std::vector<RecordSpan> cut_sessions(const GpsPoint* points, size_t count)
 {
     std::vector<RecordSpan> spans;
     if (count == 0)
@@ -27,11 +15,10 @@ std::vector<RecordSpan> cut_sessions(const SbpRecord* records, size_t count)
     int64_t last_valid = 0;  // whole seconds
     size_t after_last_valid = 0;
     for (size_t i = 0; i < count; ++i) {
-        const DecodedSbpTime decoded = decode_sbp_time(records[i].utc);
-        if (decoded.status != 0)
+        if (!points[i].valid_time)
             continue;
-        const int64_t now = milliseconds_since_2000(decoded.time, 0) / 1000;
-        // The records without a date-time just before are the device waiting
+        const int64_t now = points[i].ms / 1000;
+        // The points without a date-time just before are the device waiting
         // for its fix: they start the new session.
         if (have_valid && now - last_valid > kSessionGapSeconds)
             spans.push_back({after_last_valid, 0});
@@ -44,31 +31,31 @@ std::vector<RecordSpan> cut_sessions(const SbpRecord* records, size_t count)
     return spans;
 }
 
-std::optional<int64_t> first_valid_time(const SbpRecord* records, size_t count)
+std::optional<int64_t> first_valid_time(const GpsPoint* points, size_t count)
 {
     for (size_t i = 0; i < count; ++i)
-        if (const std::optional<int64_t> t = valid_time(records[i]))
-            return t;
+        if (points[i].valid_time)
+            return points[i].ms;
     return std::nullopt;
 }
 
-std::optional<int64_t> last_valid_time(const SbpRecord* records, size_t count)
+std::optional<int64_t> last_valid_time(const GpsPoint* points, size_t count)
 {
     for (size_t i = count; i-- > 0;)
-        if (const std::optional<int64_t> t = valid_time(records[i]))
-            return t;
+        if (points[i].valid_time)
+            return points[i].ms;
     return std::nullopt;
 }
 
-std::vector<LogSession> log_sessions(const SbpRecord* records, size_t count, const RecordFilter& filter)
+std::vector<LogSession> log_sessions(const GpsPoint* points, size_t count, const RecordFilter& filter)
 {
     std::vector<LogSession> sessions;
-    for (const RecordSpan& span : cut_sessions(records, count)) {
+    for (const RecordSpan& span : cut_sessions(points, count)) {
         LogSession s;
         s.span = span;
-        s.start_ms = first_valid_time(records + span.first, span.count);
-        s.end_ms = last_valid_time(records + span.first, span.count);
-        const SpeedTrack track = speed_track(records + span.first, span.count, filter);
+        s.start_ms = first_valid_time(points + span.first, span.count);
+        s.end_ms = last_valid_time(points + span.first, span.count);
+        const SpeedTrack track = speed_track(points + span.first, span.count, filter);
         if (!track.empty()) {
             s.distance = track.points.back().distance;
             s.duration = track.points.back().t;
@@ -80,9 +67,9 @@ std::vector<LogSession> log_sessions(const SbpRecord* records, size_t count, con
     return sessions;
 }
 
-SpeedAnalysis session_analysis(const SbpRecord* records, RecordSpan span, const RecordFilter& filter, size_t top)
+SpeedAnalysis session_analysis(const GpsPoint* points, RecordSpan span, const RecordFilter& filter, size_t top)
 {
-    SpeedAnalysis a = speed_analysis(records + span.first, span.count, filter, top);
+    SpeedAnalysis a = speed_analysis(points + span.first, span.count, filter, top);
     a.track.first_record = span.first;
     return a;
 }

@@ -21,17 +21,17 @@ struct RecordSpan {
     bool operator==(const RecordSpan&) const = default;
 };
 
-// Cuts count records into sessions where more than kSessionGapSeconds whole
-// seconds pass from one record with a valid date-time to the next one with a
-// valid date-time; records with an invalid date-time between them (the
+// Cuts count points into sessions where more than kSessionGapSeconds whole
+// seconds pass from one point with a valid date-time to the next one with a
+// valid date-time; points with an invalid date-time between them (the
 // device waiting for its fix) go with the later one. The logbook, the
 // "Browse" page and the results all cut by this one rule.
-std::vector<RecordSpan> cut_sessions(const SbpRecord* records, size_t count);
+std::vector<RecordSpan> cut_sessions(const GpsPoint* points, size_t count);
 
-// Milliseconds after 2000-01-01 00:00:00 UTC of the first (last) record whose
-// date-time is valid; none when no record has one.
-std::optional<int64_t> first_valid_time(const SbpRecord* records, size_t count);
-std::optional<int64_t> last_valid_time(const SbpRecord* records, size_t count);
+// Milliseconds after 2000-01-01 00:00:00 UTC of the first (last) point whose
+// date-time is valid; none when no point has one.
+std::optional<int64_t> first_valid_time(const GpsPoint* points, size_t count);
+std::optional<int64_t> last_valid_time(const GpsPoint* points, size_t count);
 
 // One session of a log as a list of sessions shows it.
 struct LogSession {
@@ -42,11 +42,11 @@ struct LogSession {
     double duration = 0;  // seconds from its first to its last usable record
     std::optional<double> best_10s;  // m/s
 };
-// The sessions of a log, in the order of its records.
-std::vector<LogSession> log_sessions(const SbpRecord* records, size_t count, const RecordFilter& filter = {});
+// The sessions of a log, in the order of its points.
+std::vector<LogSession> log_sessions(const GpsPoint* points, size_t count, const RecordFilter& filter = {});
 // The speed analysis of one session of a log: its track knows the log's
-// index of the session's first record (SpeedTrack::first_record).
-SpeedAnalysis session_analysis(const SbpRecord* records, RecordSpan span, const RecordFilter& filter = {},
+// index of the session's first point (SpeedTrack::first_record).
+SpeedAnalysis session_analysis(const GpsPoint* points, RecordSpan span, const RecordFilter& filter = {},
                                size_t top = kTopCount);
 
 // The date-time of a time in milliseconds after 2000-01-01 00:00:00 (from

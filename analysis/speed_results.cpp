@@ -271,6 +271,12 @@ SpeedResults speed_results(const SpeedTrack& track, const Curve& curve, size_t t
 
 SpeedAnalysis speed_analysis(const SbpRecord* records, size_t n, const RecordFilter& filter, size_t top)
 {
+    const std::vector<GpsPoint> points = gps_points(records, n);
+    return speed_analysis(points.data(), n, filter, top);
+}
+
+SpeedAnalysis speed_analysis(const GpsPoint* records, size_t n, const RecordFilter& filter, size_t top)
+{
     SpeedAnalysis a;
     a.track = speed_track(records, n, filter);
     const Curve curve(a.track);

@@ -125,6 +125,8 @@ struct SpeedAnalysis {
     std::vector<Turn> turns;
     std::vector<Run> runs;
 };
+SpeedAnalysis speed_analysis(const GpsPoint* points, size_t n, const RecordFilter& filter = {},
+                             size_t top = kTopCount);
 SpeedAnalysis speed_analysis(const SbpRecord* records, size_t n, const RecordFilter& filter = {},
                              size_t top = kTopCount);
 

@@ -10,65 +10,54 @@ namespace zr45 {
 
 namespace {
 
-// Days from 2000-01-01 to a date of the proleptic Gregorian calendar.
-long days_since_2000(int year, int month, int day)
-{
-    const int y = year - (month <= 2 ? 1 : 0);
-    const int era = (y >= 0 ? y : y - 399) / 400;
-    const int yoe = y - era * 400;
-    const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return long(era) * 146097 + doe - 730425;
-}
-
 // The candidate points (a valid time, a fix, time going forward, the
 // filter's HDOP, satellites and top speed) before the spike test, with their
-// times in milliseconds after 2000.
-std::vector<SpeedPoint> timed_points(const SbpRecord* records, size_t n, const RecordFilter& filter,
+// times in milliseconds after 2000. An HDOP or a satellite count that the
+// points do not hold is not judged.
+std::vector<SpeedPoint> timed_points(const GpsPoint* track, size_t n, const RecordFilter& filter,
                                      std::vector<LeftOutReason>& reasons)
 {
     std::vector<SpeedPoint> points;
     points.reserve(n);
     int64_t last = std::numeric_limits<int64_t>::min();
-    // hdop counts steps of 0.2; a little room so that a limit of 5 admits 25.
-    const double max_hdop_steps = filter.max_hdop * 5 + 1e-9;
+    // A little room, so that a limit of 5 admits the device's 25 steps of 0.2.
+    const double max_hdop = filter.max_hdop + 1e-6;
     for (size_t i = 0; i < n; ++i) {
-        const SbpRecord& r = records[i];
-        const DecodedSbpTime d = decode_sbp_time(r.utc);
-        if (d.status != 0) {
+        const GpsPoint& r = track[i];
+        if (!r.valid_time) {
             reasons[i] = LeftOutReason::InvalidTime;
             continue;
         }
-        if (r.svid_count == 0 || (r.lat == 0 && r.lon == 0)) {
+        if (!r.fix || r.satellites == 0 || (r.lat == 0 && r.lon == 0)) {
             reasons[i] = LeftOutReason::NoFix;
             continue;
         }
         // The time's order is the log's, whatever the quality of the fix.
-        const int64_t t = milliseconds_since_2000(d.time, r.msec);
-        if (t <= last) {
+        if (r.ms <= last) {
             reasons[i] = LeftOutReason::TimeBackwards;
             continue;
         }
-        last = t;
-        if (double(r.hdop) > max_hdop_steps) {
+        last = r.ms;
+        if (!std::isnan(r.hdop) && double(r.hdop) > max_hdop) {
             reasons[i] = LeftOutReason::Hdop;
             continue;
         }
-        if (int(r.svid_count) < filter.min_satellites) {
+        if (r.satellites >= 0 && r.satellites < filter.min_satellites) {
             reasons[i] = LeftOutReason::Satellites;
             continue;
         }
-        if (r.sog / 100.0 > filter.max_speed) {
+        const double speed = std::isnan(r.speed) ? 0.0 : double(r.speed);
+        if (speed > filter.max_speed) {
             reasons[i] = LeftOutReason::SpeedSpike;
             continue;
         }
         SpeedPoint p;
         p.record = i;
-        p.t = double(t);
-        p.speed = r.sog / 100.0;
+        p.t = double(r.ms);
+        p.speed = speed;
         p.lat = r.lat;
         p.lon = r.lon;
-        p.cog = r.cog;
+        p.cog = std::isnan(r.course) ? 0 : static_cast<uint16_t>(std::lround(double(r.course) * 100) % 36000);
         points.push_back(p);
     }
     return points;
@@ -120,13 +109,6 @@ std::vector<bool> speed_spikes(const std::vector<SpeedPoint>& c, const RecordFil
 
 }  // namespace
 
-int64_t milliseconds_since_2000(const SbpTime& t, uint16_t msec)
-{
-    const int64_t seconds = int64_t(days_since_2000(2000 + t.year, t.month, t.day)) * 86400 + t.hour * 3600 +
-                            t.minute * 60 + t.second;
-    return seconds * 1000 + msec % 1000;
-}
-
 std::string time_of_day_text(int64_t ms)
 {
     const int64_t s = ms / 1000 - (ms % 1000 < 0 ? 1 : 0);
@@ -163,6 +145,12 @@ std::string left_out_reason_text(LeftOutReason reason, const RecordFilter& filte
 }
 
 SpeedTrack speed_track(const SbpRecord* records, size_t n, const RecordFilter& filter)
+{
+    const std::vector<GpsPoint> points = gps_points(records, n);
+    return speed_track(points.data(), n, filter);
+}
+
+SpeedTrack speed_track(const GpsPoint* records, size_t n, const RecordFilter& filter)
 {
     SpeedTrack track;
     track.records = n;

@@ -6,6 +6,7 @@
 // 5 Hz log of the same motion describe the same speed curve. Positions are
 // kept only to find turns and to draw the track.
 #include "model/sbp_file.h"
+#include "model/gps_point.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -88,13 +89,12 @@ struct SpeedTrack {
     }
 };
 
-// Milliseconds after 2000-01-01 00:00:00 of a decoded date-time and the
-// millisecond count (its value mod 1000 is the millisecond part).
-int64_t milliseconds_since_2000(const SbpTime& t, uint16_t msec);
 // "hh:mm:ss" of a time given in milliseconds after 2000-01-01 00:00:00 (UTC).
 std::string time_of_day_text(int64_t ms_since_2000);
 
-// The usable records of n records, with why each other one was left out.
+// The usable points of n points, with why each other one was left out.
+SpeedTrack speed_track(const GpsPoint* points, size_t n, const RecordFilter& filter = {});
+// The same of n records of the device's log.
 SpeedTrack speed_track(const SbpRecord* records, size_t n, const RecordFilter& filter = {});
 // What the records table and the counts say of a reason: "HDOP above 5",
 // "speed spike"; empty for None.

@@ -21,7 +21,7 @@ seconds=$1
 shift
 src=$(cd "$(dirname "$0")/.." && pwd)
 tree=$src/build/fuzz
-all="frame_receiver log_file track_image command_line"
+all="frame_receiver log_file track_image command_line gpx_file nmea_file"
 targets=${*:-$all}
 jobs=${JOBS:-1}
 timeout=${TIMEOUT:-10}

@@ -57,7 +57,7 @@ void BM_LogbookAdd262144Records(benchmark::State& state)
         fs::remove_all(folder.path);
         state.ResumeTiming();
         zr45::Logbook book;
-        if (!book.open(file.string()) || !book.add({"big.sbp", nullptr, bytes.data(), count}, added))
+        if (!book.open(file.string()) || !book.add({"big.sbp", nullptr, bytes.data(), count, nullptr, {}}, added))
             state.SkipWithError(book.error().c_str());
     }
     if (added.size() != 4)
@@ -79,7 +79,7 @@ void BM_LogbookList10000Sessions(benchmark::State& state)
         zr45::Logbook book;
         std::vector<zr45::AddedSession> added;
         if (!book.open(file.string()) ||
-            !book.add({"many.sbp", nullptr, bytes.data(), bytes.size() / zr45::kSbpRecordSize}, added))
+            !book.add({"many.sbp", nullptr, bytes.data(), bytes.size() / zr45::kSbpRecordSize, nullptr, {}}, added))
             state.SkipWithError(book.error().c_str());
     }
     std::vector<zr45::KeptSession> sessions;

@@ -65,6 +65,8 @@ public:
     // session alone.
     std::vector<LogSession> log_sessions;
     size_t chosen_session = 0;
+    // The browser's records as the analysis takes them.
+    std::vector<GpsPoint> points;
     // The speed results of the chosen session of the browser's log (or of
     // the last session the results were printed for).
     SpeedAnalysis analysis;

@@ -3,6 +3,7 @@
 #include "core/session.h"
 #include "log/browse.h"
 #include "model/text.h"
+#include "tracks/track_file.h"
 
 #include <algorithm>
 #include <functional>
@@ -19,13 +20,14 @@ void choose_session(Session& s, size_t k)
     if (k >= s.log_sessions.size())
         return;
     s.chosen_session = k;
-    s.analysis = session_analysis(s.browser.records().data(), s.log_sessions[k].span);
+    s.analysis = session_analysis(s.points.data(), s.log_sessions[k].span);
 }
 
 void analyse_browser_records(Session& s)
 {
     const std::vector<SbpRecord>& records = s.browser.records();
-    s.log_sessions = log_sessions(records.data(), records.size());
+    s.points = gps_points(records.data(), records.size());
+    s.log_sessions = log_sessions(s.points.data(), s.points.size());
     s.analysis = SpeedAnalysis{};
     s.chosen_session = 0;
     if (!s.log_sessions.empty())
@@ -42,21 +44,30 @@ std::pair<size_t, size_t> chosen_session_rows(const Session& s)
 
 namespace {
 
-// A log file's records; none when it cannot be read, which a box says.
-std::optional<std::vector<SbpRecord>> read_records(Session& s, const std::string& path)
+// A track file's points; none when it cannot be read, which a box says.
+std::optional<TrackFile> read_points(Session& s, const std::string& path)
 {
-    const LogFileData file = read_log_file(path);
-    if (file.status != 0) {
-        s.ui().message_box(file.message);
+    TrackRead read = read_track(path);
+    if (!read.ok) {
+        s.ui().message_box(read.error);
         return std::nullopt;
     }
-    if (!file.message.empty())
-        s.log_line(file.message);
-    const RecordArea area = record_area(file.bytes.data(), file.bytes.size());
-    std::vector<SbpRecord> records(area.count);
-    for (size_t i = 0; i < area.count; ++i)
-        records[i] = area.record(i);
-    return records;
+    if (!read.note.empty())
+        s.log_line(read.note);
+    return std::move(read.file);
+}
+
+// What a file lacks that results are judged by, one line each.
+std::vector<std::string> file_notes(const TrackFile& file)
+{
+    std::vector<std::string> notes;
+    if (file.speed_from_positions)
+        notes.push_back("Speeds from positions: the file records none");
+    if (!file.has_hdop)
+        notes.push_back("HDOP not judged: the file records none");
+    if (!file.has_satellites)
+        notes.push_back("Satellites not judged: the file records none");
+    return notes;
 }
 
 void print_lines(Session& s, const std::vector<std::string>& lines)
@@ -72,10 +83,12 @@ using SessionLines = std::function<std::vector<std::string>(const Session&, cons
 // analysed into s.analysis first (see print_speed_results).
 int print_by_session(Session& s, const std::string& path, const ResultsOptions& options, const SessionLines& lines)
 {
-    const std::optional<std::vector<SbpRecord>> records = read_records(s, path);
-    if (!records)
+    const std::optional<TrackFile> file = read_points(s, path);
+    if (!file)
         return 1;
-    const std::vector<RecordSpan> spans = cut_sessions(records->data(), records->size());
+    const std::vector<GpsPoint>& points = file->points;
+    const std::vector<RecordSpan> spans = cut_sessions(points.data(), points.size());
+    const std::vector<std::string> notes = file_notes(*file);
     const size_t m = spans.size();
     if (options.session > m) {
         s.ui().message_box(format("%s has %zu session%s: there is no session %zu", path.c_str(), m, m == 1 ? "" : "s",
@@ -87,7 +100,7 @@ int print_by_session(Session& s, const std::string& path, const ResultsOptions& 
     std::vector<SpeedAnalysis> analyses;
     bool usable = false;
     for (size_t k = first; k < end; ++k) {
-        analyses.push_back(session_analysis(records->data(), spans[k], options.filter, std::max<size_t>(options.top, 1)));
+        analyses.push_back(session_analysis(points.data(), spans[k], options.filter, std::max<size_t>(options.top, 1)));
         usable = usable || !analyses.back().track.empty();
     }
     if (!usable) {
@@ -103,15 +116,20 @@ int print_by_session(Session& s, const std::string& path, const ResultsOptions& 
             const std::string number = csv_line({std::to_string(k + 1)}) + ",";
             for (size_t i = 0; i < table.size(); ++i)
                 table[i].insert(0, i == 0 ? csv_line({"Session"}) + "," : number);
+            for (const std::string& note : notes)
+                table.push_back(number + csv_line({note}));
             if (k > first)
                 table.erase(table.begin());
-        } else if (m > 1) {
-            const RecordSpan& span = spans[k];
-            const std::optional<int64_t> start = first_valid_time(records->data() + span.first, span.count);
-            const std::optional<int64_t> last = last_valid_time(records->data() + span.first, span.count);
-            table.insert(table.begin(), format("Session %zu of %zu: %s to %s UTC", k + 1, m,
-                                               start ? date_time_text(*start).c_str() : "-",
-                                               last ? date_time_text(*last).c_str() : "-"));
+        } else {
+            if (m > 1) {
+                const RecordSpan& span = spans[k];
+                const std::optional<int64_t> start = first_valid_time(points.data() + span.first, span.count);
+                const std::optional<int64_t> last = last_valid_time(points.data() + span.first, span.count);
+                table.insert(table.begin(), format("Session %zu of %zu: %s to %s UTC", k + 1, m,
+                                                   start ? date_time_text(*start).c_str() : "-",
+                                                   last ? date_time_text(*last).c_str() : "-"));
+            }
+            table.insert(table.end(), notes.begin(), notes.end());
         }
         print_lines(s, table);
     }
@@ -161,11 +179,13 @@ int print_runs(Session& s, const std::string& path, const ResultsOptions& option
 
 int print_sessions(Session& s, const std::string& path, const ResultsOptions& options)
 {
-    const std::optional<std::vector<SbpRecord>> records = read_records(s, path);
-    if (!records)
+    const std::optional<TrackFile> file = read_points(s, path);
+    if (!file)
         return 1;
-    const std::vector<LogSession> sessions = log_sessions(records->data(), records->size(), options.filter);
+    const std::vector<LogSession> sessions = log_sessions(file->points.data(), file->points.size(), options.filter);
     print_lines(s, options.csv ? sessions_csv_lines(sessions, options.unit) : sessions_text_lines(sessions, options.unit));
+    if (!options.csv)
+        print_lines(s, file_notes(*file));
     return 0;
 }
 

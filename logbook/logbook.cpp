@@ -3,6 +3,7 @@
 #include "analysis/results_table.h"
 #include "analysis/speed_results.h"
 #include "model/text.h"
+#include "tracks/track_file.h"
 
 #include <sqlite3.h>
 
@@ -40,6 +41,18 @@ constexpr const char* kUpgrades[] = {
     " PRIMARY KEY(session, name)) WITHOUT ROWID;"
     "CREATE TABLE left_out(session INTEGER NOT NULL, reason TEXT NOT NULL, count INTEGER NOT NULL,"
     " PRIMARY KEY(session, reason)) WITHOUT ROWID;",
+    // 2: sessions of other loggers' files, known by the device the file
+    // names as well: their points are kept as they were read.
+    "CREATE TABLE sessions_2(id INTEGER PRIMARY KEY, serial INTEGER NOT NULL, user_name TEXT NOT NULL,"
+    " start_ms INTEGER NOT NULL, record_count INTEGER NOT NULL, source TEXT NOT NULL, added INTEGER NOT NULL,"
+    " analysis INTEGER NOT NULL DEFAULT 0, distance REAL NOT NULL DEFAULT 0, duration REAL NOT NULL DEFAULT 0,"
+    " device TEXT NOT NULL DEFAULT '', UNIQUE(serial, device, start_ms));"
+    "INSERT INTO sessions_2(id, serial, user_name, start_ms, record_count, source, added, analysis, distance,"
+    " duration) SELECT id, serial, user_name, start_ms, record_count, source, added, analysis, distance, duration"
+    " FROM sessions;"
+    "DROP TABLE sessions;"
+    "ALTER TABLE sessions_2 RENAME TO sessions;"
+    "ALTER TABLE records ADD COLUMN points BLOB;",
 };
 static_assert(std::size(kUpgrades) == kLogbookSchema, "one upgrade step per schema version");
 
@@ -84,6 +97,7 @@ public:
         code_ = SQLITE_OK;
     }
     int64_t integer(int c) const { return sqlite3_column_int64(stmt_, c); }
+    sqlite3_stmt* handle() const { return stmt_; }
     double real(int c) const { return sqlite3_column_double(stmt_, c); }
     std::string text(int c) const
     {
@@ -353,23 +367,24 @@ bool Logbook::analyse_again()
         return true;
     if (!exec("BEGIN IMMEDIATE"))
         return false;
-    Statement q(db_, "SELECT bytes FROM records WHERE session = ?");
     for (int64_t id : stale) {
-        q.reset();
-        q.bind(1, id);
-        if (!q.step())
-            return q.ok() ? fail("a session without records") : fail_sqlite(q.code()), rollback_and_fail();
-        const std::vector<uint8_t> bytes = q.blob(0);
-        if (!store_results(id, bytes.data(), bytes.size() / kSbpRecordSize))
+        std::vector<GpsPoint> points;
+        bool found = false;
+        if (!session_points(id, points, found))
+            return rollback_and_fail();
+        if (!found)
+            return fail("a session without records"), rollback_and_fail();
+        if (!store_results(id, points))
             return rollback_and_fail();
     }
     return exec("COMMIT") || rollback_and_fail();
 }
 
-bool Logbook::store_results(int64_t id, const uint8_t* bytes, size_t count)
+bool Logbook::store_results(int64_t id, std::vector<GpsPoint> points)
 {
-    const std::vector<SbpRecord> records = decode_records(bytes, count);
-    const SpeedAnalysis a = speed_analysis(records.data(), records.size());
+    // A file that records no speed gets them from its positions, as when it is read.
+    fill_from_positions(points, kPauseSeconds);
+    const SpeedAnalysis a = speed_analysis(points.data(), points.size());
     Statement clear_results(db_, "DELETE FROM results WHERE session = ?");
     Statement clear_left_out(db_, "DELETE FROM left_out WHERE session = ?");
     if (!clear_results.bind(1, id).run() || !clear_left_out.bind(1, id).run())
@@ -396,46 +411,62 @@ bool Logbook::store_results(int64_t id, const uint8_t* bytes, size_t count)
     }
     Statement session(db_, "UPDATE sessions SET analysis = ?, distance = ?, duration = ?, record_count = ? WHERE id = ?");
     session.bind(1, int64_t{kAnalysisVersion}).bind(2, a.results.distance).bind(3, a.results.duration);
-    session.bind(4, static_cast<int64_t>(count)).bind(5, id);
+    session.bind(4, static_cast<int64_t>(points.size())).bind(5, id);
     return session.run() || fail_sqlite(session.code());
 }
 
 bool Logbook::add(const LogSource& source, std::vector<AddedSession>& added)
 {
     added.clear();
-    const auto [user, serial] = header_user_and_serial(source.header);
+    // Another logger's file keeps its points as read, under the device it names.
+    const bool other = source.points != nullptr;
+    const auto [user, serial] = other ? std::pair<std::string, int32_t>() : header_user_and_serial(source.header);
+    const uint8_t* header = other ? nullptr : source.header;
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
     if (!exec("BEGIN IMMEDIATE"))
         return false;
-    Statement find(db_, "SELECT s.id, r.bytes FROM sessions s JOIN records r ON r.session = s.id"
-                        " WHERE s.serial = ? AND s.start_ms = ?");
-    Statement insert(db_, "INSERT INTO sessions(serial, user_name, start_ms, record_count, source, added)"
-                          " VALUES(?, ?, ?, ?, ?, ?)");
-    Statement insert_records(db_, "INSERT INTO records(session, header, bytes) VALUES(?, ?, ?)");
+    Statement find(db_, "SELECT s.id, r.bytes, r.points FROM sessions s JOIN records r ON r.session = s.id"
+                        " WHERE s.serial = ? AND s.device = ? AND s.start_ms = ?");
+    Statement insert(db_, "INSERT INTO sessions(serial, device, user_name, start_ms, record_count, source, added)"
+                          " VALUES(?, ?, ?, ?, ?, ?, ?)");
+    Statement insert_records(db_, "INSERT INTO records(session, header, bytes, points) VALUES(?, ?, ?, ?)");
     Statement replace(db_, "UPDATE sessions SET user_name = ?, source = ?, added = ? WHERE id = ?");
-    Statement replace_records(db_, "UPDATE records SET header = ?, bytes = ? WHERE session = ?");
-    const std::vector<SbpRecord> records = decode_records(source.records, source.count);
-    for (const RecordSpan& span : cut_sessions(records.data(), records.size())) {
-        const uint8_t* bytes = source.records + span.first * kSbpRecordSize;
-        const size_t n = span.count * kSbpRecordSize;
-        AddedSession a{span, first_valid_time(records.data() + span.first, span.count), AddOutcome::TooShort, 0};
-        const SpeedAnalysis analysis = speed_analysis(records.data() + span.first, span.count);
+    Statement replace_records(db_, "UPDATE records SET header = ?, bytes = ?, points = ? WHERE session = ?");
+    const std::vector<GpsPoint> raw =
+        other ? std::vector<GpsPoint>(source.points, source.points + source.count)
+              : gps_points(decode_records(source.records, source.count).data(), source.count);
+    std::vector<GpsPoint> filled = raw;
+    fill_from_positions(filled, kPauseSeconds);
+    static const uint8_t kNoBytes[1] = {};
+    for (const RecordSpan& span : cut_sessions(filled.data(), filled.size())) {
+        // What is kept of a session: the log's records byte for byte, or the points.
+        const uint8_t* bytes = other ? kNoBytes : source.records + span.first * kSbpRecordSize;
+        const size_t n = other ? 0 : span.count * kSbpRecordSize;
+        const std::vector<uint8_t> points = other ? encode_gps_points(raw.data() + span.first, span.count)
+                                                  : std::vector<uint8_t>();
+        const uint8_t* kept = other ? points.data() : bytes;
+        const size_t kept_n = other ? points.size() : n;
+        const std::vector<GpsPoint> session(raw.begin() + std::ptrdiff_t(span.first),
+                                            raw.begin() + std::ptrdiff_t(span.first + span.count));
+        AddedSession a{span, first_valid_time(filled.data() + span.first, span.count), AddOutcome::TooShort, 0};
+        const SpeedAnalysis analysis = speed_analysis(filled.data() + span.first, span.count);
         if (analysis.track.empty() || analysis.results.duration < kShortestSession || !a.start_ms) {
             added.push_back(a);
             continue;
         }
         find.reset();
-        find.bind(1, int64_t{serial}).bind(2, *a.start_ms);
+        find.bind(1, int64_t{serial}).bind(2, source.device).bind(3, *a.start_ms);
         if (find.step()) {
             a.id = find.integer(0);
-            a.outcome = is_prefix(find.blob(1), bytes, n) ? AddOutcome::Updated : AddOutcome::AlreadyKept;
+            a.outcome = is_prefix(find.blob(other ? 2 : 1), kept, kept_n) ? AddOutcome::Updated : AddOutcome::AlreadyKept;
             if (a.outcome == AddOutcome::Updated) {
                 replace.reset();
                 replace_records.reset();
                 if (!replace.bind(1, user).bind(2, source.name).bind(3, now).bind(4, a.id).run())
                     return fail_sqlite(replace.code()), rollback_and_fail();
-                replace_records.bind_blob(1, source.header, kSbpHeaderSize).bind_blob(2, bytes, n).bind(3, a.id);
-                if (!replace_records.run() || !store_results(a.id, bytes, span.count))
+                replace_records.bind_blob(1, header, kSbpHeaderSize).bind_blob(2, bytes, n);
+                replace_records.bind_blob(3, other ? points.data() : nullptr, points.size()).bind(4, a.id);
+                if (!replace_records.run() || !store_results(a.id, session))
                     return (replace_records.ok() ? false : fail_sqlite(replace_records.code())), rollback_and_fail();
             }
         } else if (!find.ok()) {
@@ -443,13 +474,15 @@ bool Logbook::add(const LogSource& source, std::vector<AddedSession>& added)
         } else {
             insert.reset();
             insert_records.reset();
-            insert.bind(1, int64_t{serial}).bind(2, user).bind(3, *a.start_ms).bind(4, static_cast<int64_t>(span.count));
-            if (!insert.bind(5, source.name).bind(6, now).run())
+            insert.bind(1, int64_t{serial}).bind(2, source.device).bind(3, user).bind(4, *a.start_ms);
+            insert.bind(5, static_cast<int64_t>(span.count)).bind(6, source.name).bind(7, now);
+            if (!insert.run())
                 return fail_sqlite(insert.code()), rollback_and_fail();
             a.id = sqlite3_last_insert_rowid(db_);
             a.outcome = AddOutcome::Added;
-            insert_records.bind(1, a.id).bind_blob(2, source.header, kSbpHeaderSize).bind_blob(3, bytes, n);
-            if (!insert_records.run() || !store_results(a.id, bytes, span.count))
+            insert_records.bind(1, a.id).bind_blob(2, header, kSbpHeaderSize).bind_blob(3, bytes, n);
+            insert_records.bind_blob(4, other ? points.data() : nullptr, points.size());
+            if (!insert_records.run() || !store_results(a.id, session))
                 return (insert_records.ok() ? false : fail_sqlite(insert_records.code())), rollback_and_fail();
         }
         added.push_back(a);
@@ -464,8 +497,8 @@ bool Logbook::sessions(std::vector<KeptSession>& out)
     if (!exec("BEGIN"))
         return false;
     std::unordered_map<int64_t, size_t> index;
-    Statement s(db_, "SELECT id, serial, user_name, start_ms, record_count, distance, duration, source, added"
-                     " FROM sessions ORDER BY start_ms DESC, id DESC");
+    Statement s(db_, "SELECT id, serial, user_name, start_ms, record_count, distance, duration, source, added,"
+                     " device FROM sessions ORDER BY start_ms DESC, id DESC");
     while (s.step()) {
         KeptSession k;
         k.id = s.integer(0);
@@ -477,6 +510,7 @@ bool Logbook::sessions(std::vector<KeptSession>& out)
         k.duration = s.real(6);
         k.source = s.text(7);
         k.added = s.integer(8);
+        k.device = s.text(9);
         index[k.id] = out.size();
         out.push_back(std::move(k));
     }
@@ -511,6 +545,23 @@ bool Logbook::session_records(int64_t id, std::vector<uint8_t>& header, std::vec
     header = q.blob(0);
     records = q.blob(1);
     return true;
+}
+
+bool Logbook::session_points(int64_t id, std::vector<GpsPoint>& points, bool& found)
+{
+    Statement q(db_, "SELECT bytes, points FROM records WHERE session = ?");
+    q.bind(1, id);
+    found = q.step();
+    if (!found)
+        return q.ok() || fail_sqlite(q.code());
+    if (sqlite3_column_type(q.handle(), 1) == SQLITE_NULL) {
+        const std::vector<uint8_t> bytes = q.blob(0);
+        const size_t count = bytes.size() / kSbpRecordSize;
+        points = gps_points(decode_records(bytes.data(), count).data(), count);
+        return true;
+    }
+    const std::vector<uint8_t> kept = q.blob(1);
+    return decode_gps_points(kept.data(), kept.size(), points) || fail("a session's points are damaged");
 }
 
 bool Logbook::remove(const std::vector<int64_t>& ids, std::optional<int64_t>& missing)

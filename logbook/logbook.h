@@ -3,7 +3,8 @@
 // SQLite file with their records byte for byte and their speed results, so
 // that lists and personal bests span all of them. A session is known by the
 // device's serial number and the time of its first record with a valid
-// date-time. The file is written in WAL mode, one transaction per added file;
+// date-time (and, for another logger's file, the device it names). The
+// file is written in WAL mode, one transaction per added file;
 // a file that is not a logbook, or is damaged, is never written to.
 #include "analysis/log_sessions.h"
 
@@ -19,7 +20,7 @@ struct sqlite3;
 namespace zr45 {
 
 // The layout of the file; an older file is brought up to it in place.
-constexpr int kLogbookSchema = 1;
+constexpr int kLogbookSchema = 2;
 // The rules the stored results were computed by: results stored by an older
 // analysis are computed again from the stored records when the logbook opens.
 // 2: records filtered by HDOP, satellites and spikes judged in m/s^2.
@@ -40,7 +41,8 @@ struct KeptResult {
 
 struct KeptSession {
     int64_t id = 0;
-    int32_t serial_number = 0;  // 0 for a file without a header
+    int32_t serial_number = 0;  // 0 for a file without a header or from another logger
+    std::string device;         // the logger another logger's file names; empty for the device's own log
     std::string user_name;
     int64_t start_ms = 0;  // the first record with a valid date-time, milliseconds after 2000
     size_t records = 0;    // all of them, left-out ones included
@@ -79,7 +81,11 @@ struct LogSource {
     std::string name;
     const uint8_t* header = nullptr;  // its 64-byte header, if it has one
     const uint8_t* records = nullptr;
-    size_t count = 0;
+    size_t count = 0;  // records, or points
+    // Another logger's file: its points as read (records and header unused)
+    // and the device it names.
+    const GpsPoint* points = nullptr;
+    std::string device;
 };
 
 // The user name and serial number written in a log file's 64-byte header;
@@ -107,7 +113,10 @@ public:
     bool sessions(std::vector<KeptSession>& out);
     // A session's records and the header of the file it came from (empty
     // when it had none); found is false when no session has that id.
+    // Empty records for a session of another logger's file.
     bool session_records(int64_t id, std::vector<uint8_t>& header, std::vector<uint8_t>& records, bool& found);
+    // A session's points, as read from any kind of file.
+    bool session_points(int64_t id, std::vector<GpsPoint>& points, bool& found);
     // Removes the sessions, all or none: when an id is not kept, nothing is
     // removed and missing names it.
     bool remove(const std::vector<int64_t>& ids, std::optional<int64_t>& missing);
@@ -119,7 +128,7 @@ private:
     bool check_and_prepare();
     bool upgrade(int from);
     bool analyse_again();
-    bool store_results(int64_t id, const uint8_t* records, size_t count);
+    bool store_results(int64_t id, std::vector<GpsPoint> points);
     bool rollback_and_fail();
     void close();
 

@@ -5,7 +5,11 @@
 #include "log/results.h"
 #include "model/browser.h"
 #include "model/text.h"
+#include "model/version.h"
+#include "tracks/gpx_writer.h"
+#include "tracks/track_file.h"
 
+#include <cctype>
 #include <cstdlib>
 
 namespace zr45 {
@@ -29,6 +33,19 @@ bool open_logbook(Session& s, Logbook& book, const std::string& path)
 // Adds one file; false when it cannot be read or the logbook fails (said in the log).
 bool add_file(Session& s, Logbook& book, const std::string& file, std::vector<AddedSession>& added)
 {
+    // Another logger's points are kept as read; the device's log byte for byte.
+    const TrackRead track = read_track(file, false);
+    if (!track.ok) {
+        s.log_line(track.error);
+        return false;
+    }
+    if (track.file.format != kDeviceLogFormat) {
+        LogSource source{file, nullptr, nullptr, track.file.points.size(), track.file.points.data(), track.file.device};
+        if (book.add(source, added))
+            return true;
+        s.log_line(book.error());
+        return false;
+    }
     const LogFileData data = read_log_file(file);
     if (!data.message.empty())
         s.log_line(data.message);
@@ -36,7 +53,7 @@ bool add_file(Session& s, Logbook& book, const std::string& file, std::vector<Ad
         return false;
     const RecordArea area = record_area(data.bytes.data(), data.bytes.size());
     const bool has_header = area.data != data.bytes.data();
-    if (book.add({file, has_header ? data.bytes.data() : nullptr, area.data, area.count}, added))
+    if (book.add({file, has_header ? data.bytes.data() : nullptr, area.data, area.count, nullptr, {}}, added))
         return true;
     s.log_line(book.error());
     return false;
@@ -57,6 +74,43 @@ bool read_session(Session& s, const std::string& logbook, int64_t id, std::vecto
     if (!found)
         s.log_line(format("Logbook %s: no session %lld", logbook.c_str(), static_cast<long long>(id)));
     return found;
+}
+
+bool ends_with_gpx(const std::string& file)
+{
+    if (file.size() < 4)
+        return false;
+    std::string end = file.substr(file.size() - 4);
+    for (char& c : end)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return end == ".gpx";
+}
+
+// Writes a kept session's points as GPX 1.1.
+int export_logbook_gpx(Session& s, const std::string& logbook, int64_t id, const std::string& file, Overwrite overwrite)
+{
+    Logbook book;
+    if (!open_logbook(s, book, logbook))
+        return 1;
+    std::vector<GpsPoint> points;
+    bool found = false;
+    if (!book.session_points(id, points, found)) {
+        s.log_line(book.error());
+        return 1;
+    }
+    if (!found) {
+        s.log_line(format("Logbook %s: no session %lld", logbook.c_str(), static_cast<long long>(id)));
+        return 1;
+    }
+    if (!may_write(s, file, overwrite))
+        return 1;
+    const std::string gpx = gpx_document(points, std::string("zr45 ") + program_version(), format("Session %lld", static_cast<long long>(id)));
+    if (const std::string failure = write_whole_file(file, gpx); !failure.empty()) {
+        s.log_line(failure);
+        return 1;
+    }
+    s.log_line(format("Session %lld written to %s (%zu points)", static_cast<long long>(id), file.c_str(), points.size()));
+    return 0;
 }
 
 std::string start_text(const AddedSession& a)
@@ -142,6 +196,11 @@ bool read_logbook(Session& s, const std::string& logbook, LogbookView& view)
     return true;
 }
 
+std::string device_text(const KeptSession& k)
+{
+    return k.device.empty() ? format("ZR45 %d", k.serial_number) : k.device;
+}
+
 std::vector<std::string> logbook_headings(SpeedUnit unit)
 {
     std::vector<std::string> h{"Duration", format("Distance (%s)", distance_unit_text(unit)), "Records"};
@@ -167,15 +226,18 @@ int print_logbook(Session& s, const std::string& logbook, SpeedUnit unit, bool c
     std::vector<std::string> head{"ID", "Start"};
     const std::vector<std::string> rest = logbook_headings(unit);
     head.insert(head.end(), rest.begin(), rest.end());
+    head.push_back("Device");
     std::vector<std::vector<std::string>> table{head};
     for (const KeptSession& k : view.sessions) {
         std::vector<std::string> row{std::to_string(k.id), date_time_text(k.start_ms)};
         const std::vector<std::string> cells = logbook_cells(k, unit);
         row.insert(row.end(), cells.begin(), cells.end());
+        row.push_back(device_text(k));
         table.push_back(row);
     }
     std::vector<bool> right(head.size(), true);
     right[1] = false;
+    right.back() = false;
     if (!csv)
         s.print_line(format("Speeds in %s", speed_unit_text(unit)));
     print_table(s, table, right, csv);
@@ -202,9 +264,18 @@ int print_logbook_bests(Session& s, const std::string& logbook, SpeedUnit unit, 
 int export_logbook_session(Session& s, const std::string& logbook, int64_t id, const std::string& file,
                            Overwrite overwrite)
 {
+    if (ends_with_gpx(file))
+        return export_logbook_gpx(s, logbook, id, file, overwrite);
     std::vector<uint8_t> header;
     std::vector<uint8_t> records;
-    if (!read_session(s, logbook, id, header, records) || !may_write(s, file, overwrite))
+    if (!read_session(s, logbook, id, header, records))
+        return 1;
+    if (records.empty()) {
+        s.log_line(format("Session %lld comes from another logger's file: it can be exported as GPX only (FILE.gpx)",
+                          static_cast<long long>(id)));
+        return 1;
+    }
+    if (!may_write(s, file, overwrite))
         return 1;
     if (header.size() != kSbpHeaderSize) {
         // A file without a header gets one that names nobody: serial number 0.
@@ -249,6 +320,12 @@ int open_logbook_session(Session& s, const std::string& logbook, int64_t id)
     std::vector<uint8_t> records;
     if (!read_session(s, logbook, id, header, records))
         return 1;
+    if (records.empty()) {
+        s.log_line(format("Session %lld comes from another logger's file: the Browse page shows the device's own "
+                          "sessions only; export it as GPX",
+                          static_cast<long long>(id)));
+        return 1;
+    }
     const size_t count = records.size() / kSbpRecordSize;
     s.browser.reset(count);
     s.browser.fill(records.data(), count);

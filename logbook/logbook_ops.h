@@ -36,6 +36,9 @@ struct LogbookView {
 // Reads the logbook; false when it cannot be used (its line in the log).
 bool read_logbook(Session& s, const std::string& logbook, LogbookView& view);
 
+// The logger a kept session comes from: the device another logger's file
+// names, or "ZR45 <serial number>".
+std::string device_text(const KeptSession& k);
 // The columns of the session list after ID and Start: "Duration",
 // "Distance", "Records", then one per speed result.
 std::vector<std::string> logbook_headings(SpeedUnit unit);

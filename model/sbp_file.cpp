@@ -215,5 +215,26 @@ long double knots(uint16_t sog) { return static_cast<long double>(sog) * 36 * (1
 
 int32_t feet(int32_t alt) { return static_cast<int32_t>(static_cast<double>(alt) * 0.03280839 + 0.5); }
 
+namespace {
+
+// Days from 2000-01-01 to a date of the proleptic Gregorian calendar.
+long days_since_2000(int year, int month, int day)
+{
+    const int y = year - (month <= 2 ? 1 : 0);
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return long(era) * 146097 + doe - 730425;
+}
+
+}  // namespace
+
+int64_t milliseconds_since_2000(const SbpTime& t, uint16_t msec)
+{
+    const int64_t seconds = int64_t(days_since_2000(2000 + t.year, t.month, t.day)) * 86400 + t.hour * 3600 +
+                            t.minute * 60 + t.second;
+    return seconds * 1000 + msec % 1000;
+}
 
 }  // namespace zr45

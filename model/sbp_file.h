@@ -60,6 +60,9 @@ struct DecodedSbpTime {
 DecodedSbpTime decode_sbp_time(uint32_t packed);
 // The packed form of a date-time (years after 2000); the inverse of the decoder.
 uint32_t encode_sbp_time(const SbpTime& t);
+// Milliseconds after 2000-01-01 00:00:00 of a decoded date-time and the
+// millisecond count (its value mod 1000 is the millisecond part).
+int64_t milliseconds_since_2000(const SbpTime& t, uint16_t msec);
 
 // The header: a device frame (id 0xFD, big-endian length and checksum) holding
 // "user,serial,mode,firmware", preceded by its length and padded with 0xFF.

@@ -8,9 +8,10 @@ cd "$(dirname "$0")/.."
 
 # The programs' build.
 programs=(g++ cmake ninja-build pkg-config
-          qt6-base-dev   # Qt's Core, Gui, Widgets, and Network for the map's tiles
+          qt6-base-dev     # Qt's Core, Gui, Widgets, and Network for the map's tiles
           libudev-dev
-          libsqlite3-dev)   # the logbook
+          libsqlite3-dev   # the logbook
+          libxml2-dev)     # GPX files
 # The Debian package: dpkg-shlibdeps for its Depends, and file, by which CPack finds the programs for it.
 package=(dpkg-dev file)
 # The tests, the benchmarks and the demo.

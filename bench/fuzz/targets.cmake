@@ -1,5 +1,5 @@
 # The fuzz targets: each is bench/fuzz/<name>.cpp, one function over one input.
-set(ZR45_FUZZ_TARGETS frame_receiver log_file track_image command_line)
+set(ZR45_FUZZ_TARGETS frame_receiver log_file track_image command_line gpx_file nmea_file)
 
 # The executable `target` of fuzz target `name`, with the further sources
 # given (none: libFuzzer's own main).

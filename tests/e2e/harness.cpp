@@ -30,6 +30,17 @@ std::vector<char*> argv_of(const std::string& program, const std::vector<std::st
 
 }  // namespace
 
+std::vector<std::string> csv_cells(const std::string& line)
+{
+    std::vector<std::string> out;
+    for (size_t at = 0; at < line.size();) {
+        const size_t close = line.find('"', at + 1);
+        out.push_back(line.substr(at + 1, close - at - 1));
+        at = close + 2;
+    }
+    return out;
+}
+
 std::vector<std::string> RunResult::out_lines() const
 {
     std::vector<std::string> lines;

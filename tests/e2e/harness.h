@@ -29,6 +29,9 @@ private:
     std::string port_;
 };
 
+// The cells of a CSV line whose cells are all quoted.
+std::vector<std::string> csv_cells(const std::string& line);
+
 // Runs a program with args; optional working directory; times out after
 // timeout_s seconds (the run is then killed and status is -1).
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,

@@ -27,18 +27,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// The cells of a CSV line whose cells are all quoted.
-Lines cells(const std::string& line)
-{
-    Lines out;
-    for (size_t i = 0; i < line.size();) {
-        const size_t end = line.find('"', i + 1);
-        out.push_back(line.substr(i + 1, end - i - 1));
-        i = end + 2;
-    }
-    return out;
-}
-
 // The CSV rows printed, as maps from heading to cell.
 std::vector<std::map<std::string, std::string>> csv_rows(const RunResult& r)
 {
@@ -46,9 +34,9 @@ std::vector<std::map<std::string, std::string>> csv_rows(const RunResult& r)
     std::vector<std::map<std::string, std::string>> rows;
     if (lines.empty())
         return rows;
-    const Lines head = cells(lines[0]);
+    const Lines head = csv_cells(lines[0]);
     for (size_t k = 1; k < lines.size(); ++k) {
-        const Lines c = cells(lines[k]);
+        const Lines c = csv_cells(lines[k]);
         std::map<std::string, std::string> row;
         for (size_t i = 0; i < head.size() && i < c.size(); ++i)
             row[head[i]] = c[i];

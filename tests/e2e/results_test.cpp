@@ -84,18 +84,6 @@ TEST_F(ResultsE2E, OfflineCsvInTheUnitAskedFor)
               "2 s                4.86  kts      10:00:00    1");
 }
 
-// The cells of a CSV line whose cells are all quoted.
-Lines cells(const std::string& line)
-{
-    Lines out;
-    for (size_t at = 0; at < line.size();) {
-        const size_t close = line.find('"', at + 1);
-        out.push_back(line.substr(at + 1, close - at - 1));
-        at = close + 2;
-    }
-    return out;
-}
-
 TEST_F(ResultsE2E, TopFivesAndTurnsOfADownloadedLog)
 {
     Simulator sim({"--points", "3000"});
@@ -110,7 +98,7 @@ TEST_F(ResultsE2E, TopFivesAndTurnsOfADownloadedLog)
     auto row = head + 1;
     // A file of one session: each row opens with its number, 1.
     for (; row != out.end() && row->rfind("\"Session\"", 0) != 0; ++row) {
-        Lines c = cells(*row);
+        Lines c = csv_cells(*row);
         ASSERT_EQ(c.size(), 7u) << *row;
         EXPECT_EQ(c[0], "1") << *row;
         c.erase(c.begin());
@@ -135,7 +123,7 @@ TEST_F(ResultsE2E, TopFivesAndTurnsOfADownloadedLog)
     EXPECT_EQ(*row, R"("Session","UTC","Entry","Minimum","Exit","Kept","Alpha 500","Unit","Row")");
     size_t turns = 0;
     for (++row; row != out.end() && row->rfind("\"1\",\"Left out", 0) != 0; ++row, ++turns) {
-        Lines c = cells(*row);
+        Lines c = csv_cells(*row);
         ASSERT_EQ(c.size(), 9u) << *row;
         c.erase(c.begin());
         EXPECT_TRUE(c[0].size() == 8 && c[0][2] == ':' && c[0][5] == ':') << *row;

@@ -12,18 +12,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// The cells of a CSV line whose cells are all quoted.
-Lines cells(const std::string& line)
-{
-    Lines out;
-    for (size_t at = 0; at < line.size();) {
-        const size_t close = line.find('"', at + 1);
-        out.push_back(line.substr(at + 1, close - at - 1));
-        at = close + 2;
-    }
-    return out;
-}
-
 class SessionsE2E : public ::testing::Test {
 protected:
     // One download for the whole suite: three rides of 2000 records.
@@ -54,7 +42,7 @@ protected:
         EXPECT_EQ(out.front().rfind(headings, 0), 0u) << out.front();
         std::vector<Lines> table;
         for (auto line = out.begin() + 1; line != out.end(); ++line)
-            table.push_back(cells(*line));
+            table.push_back(csv_cells(*line));
         return table;
     }
     static std::string* folder_;

@@ -33,6 +33,8 @@ depends=$(dpkg-deb -f "$deb" Depends)
 libraries=(libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libudev1)
 # The logbook brings SQLite: Depends holds it once zr45 links it.
 if grep -q 'libsqlite3' <<<"$(readelf -d "$build/zr45")"; then libraries+=(libsqlite3-0); fi
+# The GPX reader brings libxml2.
+if grep -q "libxml2" <<<"$(readelf -d "$build/zr45")"; then libraries+=(libxml2); fi
 for lib in "${libraries[@]}"; do
   grep -qE "(^|[ ,])$lib([ ,(]|$)" <<<"$depends" || problem "Depends lacks $lib: $depends"
 done

@@ -64,10 +64,16 @@ std::vector<SbpRecord> cut_case_records(const CutCase& c)
     return joined(run_of(c.first_start, 5), run_of(c.first_start + 4 + c.gap, 3, c.waiting));
 }
 
+std::vector<GpsPoint> cut_case_points(const CutCase& c)
+{
+    const std::vector<SbpRecord> records = cut_case_records(c);
+    return gps_points(records.data(), records.size());
+}
+
 TEST(CutSessions, MoreThanAnHourBetweenTwoValidTimesStartsASession)
 {
     for (const CutCase& c : kCutCases) {
-        const std::vector<SbpRecord> records = cut_case_records(c);
+        const std::vector<GpsPoint> records = cut_case_points(c);
         EXPECT_EQ(cut_sessions(records.data(), records.size()), c.spans) << c.what;
         // The list of sessions cuts by the same rule.
         std::vector<RecordSpan> listed;
@@ -81,13 +87,13 @@ TEST(CutSessions, MoreThanAnHourBetweenTwoValidTimesStartsASession)
 TEST(CutSessions, ASessionRunsFromItsFirstToItsLastValidTime)
 {
     const CutCase& midnight = kCutCases[6];
-    const std::vector<SbpRecord> records = cut_case_records(midnight);
+    const std::vector<GpsPoint> records = cut_case_points(midnight);
     const std::vector<LogSession> sessions = log_sessions(records.data(), records.size());
     ASSERT_EQ(sessions.size(), 1u);
     EXPECT_EQ(date_time_text(*sessions[0].start_ms), "2016-05-01 23:59:58");
     EXPECT_EQ(date_time_text(*sessions[0].end_ms), "2016-05-02 00:00:34");
     const CutCase& waiting = kCutCases[5];
-    const std::vector<SbpRecord> second = cut_case_records(waiting);
+    const std::vector<GpsPoint> second = cut_case_points(waiting);
     EXPECT_EQ(*first_valid_time(second.data() + 5, 3), (kTen + 4 + 7200 + 2) * 1000);
     EXPECT_EQ(*last_valid_time(second.data(), 5), (kTen + 4) * 1000);
     EXPECT_FALSE(first_valid_time(second.data() + 5, 2));
@@ -130,7 +136,7 @@ protected:
             header = build_sbp_header(id, DeviceSettings{});
         }
         std::vector<AddedSession> added;
-        EXPECT_TRUE(book.add({"ride.sbp", serial ? header.bytes.data() : nullptr, bytes.data(), records.size()}, added))
+        EXPECT_TRUE(book.add({"ride.sbp", serial ? header.bytes.data() : nullptr, bytes.data(), records.size(), nullptr, {}}, added))
             << book.error();
         return added;
     }
@@ -160,6 +166,41 @@ TEST_F(LogbookTest, CutsAFileAsTheResultsDo)
         for (const AddedSession& a : add(cut_case_records(c)))
             spans.push_back(a.span);
         EXPECT_EQ(spans, c.spans) << c.what;
+    }
+}
+
+TEST_F(LogbookTest, AnotherLoggersSessionsAreKeptAsReadUnderTheirDevice)
+{
+    // Two minutes of a watch that records no speed: the points are kept as
+    // read, the speeds for the results come from the positions.
+    std::vector<GpsPoint> points = gps_points(run_of(kTen, 121).data(), 121);
+    for (size_t i = 0; i < points.size(); ++i) {
+        points[i].speed = NAN;
+        points[i].lat += static_cast<int32_t>(i * 500);  // about 5.6 m a second north
+    }
+    auto add_points = [&](size_t n, const char* device) {
+        std::vector<AddedSession> added;
+        EXPECT_TRUE(book.add({"watch.gpx", nullptr, nullptr, n, points.data(), device}, added)) << book.error();
+        return outcomes(added);
+    };
+    EXPECT_EQ(add_points(100, "Watch X"), std::vector<AddOutcome>{AddOutcome::Added});
+    EXPECT_EQ(add_points(121, "Watch X"), std::vector<AddOutcome>{AddOutcome::Updated});
+    EXPECT_EQ(add_points(121, "Watch X"), std::vector<AddOutcome>{AddOutcome::AlreadyKept});
+    EXPECT_EQ(add_points(121, "Phone"), std::vector<AddOutcome>{AddOutcome::Added});
+    // The same ride in the device's log is the device's session.
+    EXPECT_EQ(outcomes(add(run_of(kTen, 121))), std::vector<AddOutcome>{AddOutcome::Added});
+    const std::vector<KeptSession> sessions = kept();
+    ASSERT_EQ(sessions.size(), 3u);
+    std::vector<GpsPoint> back;
+    bool found = false;
+    for (const KeptSession& k : sessions) {
+        ASSERT_TRUE(book.session_points(k.id, back, found) && found);
+        EXPECT_EQ(back.size(), 121u);
+        if (k.device.empty())
+            continue;
+        EXPECT_TRUE(std::isnan(back[5].speed)) << k.device;
+        EXPECT_EQ(back[5].lat, points[5].lat);
+        EXPECT_NEAR(k.result("10 s")->speed, 500 * kMetresPerLatUnit, 1e-4) << k.device;
     }
 }
 

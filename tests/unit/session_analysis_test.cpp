@@ -44,11 +44,12 @@ TEST(SessionAnalysis, NoResultTurnOrRunSpansTwoSessions)
     EXPECT_LT(whole.results.best_mile->first, first_ride);
     EXPECT_GE(whole.track.points[whole.results.best_mile->last].record, first_ride);
 
-    const std::vector<RecordSpan> spans = cut_sessions(records.data(), records.size());
+    const std::vector<GpsPoint> points = gps_points(records.data(), records.size());
+    const std::vector<RecordSpan> spans = cut_sessions(points.data(), points.size());
     ASSERT_EQ(spans.size(), 2u);
     EXPECT_EQ(spans[1].first, first_ride);
     for (const RecordSpan& span : spans) {
-        const SpeedAnalysis a = session_analysis(records.data(), span);
+        const SpeedAnalysis a = session_analysis(points.data(), span);
         EXPECT_FALSE(a.results.best_mile);
         EXPECT_FALSE(a.results.best_hour);
         ASSERT_TRUE(a.results.five_10s_speed());

@@ -1,0 +1,9 @@
+// Arbitrary bytes as a GPX file (track_reader_target.h).
+#include "track_reader_target.h"
+#include "tracks/gpx_reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    zr45::fuzz::read_and_analyse(zr45::GpxReader(), data, size);
+    return 0;
+}

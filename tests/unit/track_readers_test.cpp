@@ -1,0 +1,251 @@
+// The readers of other loggers' track files on small files made here: GPX
+// 1.0 and 1.1, NMEA with good and bad sentences, the file_id of a FIT file.
+#include "fixture.h"
+#include "tracks/fit_reader.h"
+#include "host/process.h"
+#include "tracks/track_file.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace zr45 {
+namespace {
+
+using testing::ScratchDir;
+
+// 2024-06-15 10:00:00 UTC in milliseconds after 2000.
+constexpr int64_t kTen = (24LL * 365 + 6 + 166) * 86400000LL + 10 * 3600000LL;
+
+TEST(IsoTime, TheFormsLoggersWrite)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        int64_t ms;
+    };
+    for (const Case& c : {Case{"2024-06-15T10:00:00Z", true, kTen}, Case{"2024-06-15T10:00:00.250Z", true, kTen + 250},
+                          Case{"2024-06-15T12:00:00+02:00", true, kTen}, Case{"2024-06-15T09:30:00-0030", true, kTen},
+                          Case{" 2024-06-15T10:00:00 ", true, kTen}, Case{"2024-06-15T10:00", false, 0},
+                          Case{"2024-13-15T10:00:00Z", false, 0}, Case{"1999-12-31T23:59:59Z", false, 0},
+                          Case{"2024-06-15T10:00:00Zjunk", false, 0}, Case{"2024-06-15T10:00:00.Z", false, 0}}) {
+        int64_t ms = 0;
+        EXPECT_EQ(parse_iso_time(c.text, ms), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(ms, c.ms) << c.text;
+        }
+    }
+}
+
+class TrackReaders : public ::testing::Test {
+protected:
+    std::string write(const char* name, const std::string& text)
+    {
+        const std::string path = (dir.path / name).string();
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    ScratchDir dir{"zr45-tracks-"};
+};
+
+TEST_F(TrackReaders, Gpx10WithSpeedCourseAndQuality)
+{
+    const TrackRead r = read_track(write("ride.gpx", R"(<?xml version="1.0"?>
+<gpx version="1.0" creator="Watch X" xmlns="http://www.topografix.com/GPX/1/0">
+ <trk><trkseg>
+  <trkpt lat="52.5" lon="13.4"><ele>3.5</ele><time>2024-06-15T10:00:00Z</time><course>370</course><speed>10.5</speed><sat>9</sat><hdop>0.8</hdop></trkpt>
+  <trkpt lat="-33.25" lon="-70.125"><time>2024-06-15T10:00:01.200Z</time><speed>11</speed></trkpt>
+ </trkseg></trk></gpx>)"));
+    ASSERT_TRUE(r.ok) << r.error;
+    const TrackFile& f = r.file;
+    EXPECT_EQ(f.format, "GPX 1.0");
+    EXPECT_EQ(f.device, "Watch X");
+    ASSERT_EQ(f.points.size(), 2u);
+    const GpsPoint& a = f.points[0];
+    EXPECT_TRUE(a.valid_time && a.fix);
+    EXPECT_EQ(a.ms, kTen);
+    EXPECT_EQ(a.lat, 525000000);
+    EXPECT_EQ(a.lon, 134000000);
+    EXPECT_FLOAT_EQ(a.elevation, 3.5f);
+    EXPECT_FLOAT_EQ(a.speed, 10.5f);
+    EXPECT_FLOAT_EQ(a.course, 10.0f);
+    EXPECT_EQ(a.satellites, 9);
+    EXPECT_FLOAT_EQ(a.hdop, 0.8f);
+    const GpsPoint& b = f.points[1];
+    EXPECT_EQ(b.ms, kTen + 1200);
+    EXPECT_EQ(b.lat, -332500000);
+    EXPECT_EQ(b.lon, -701250000);
+    EXPECT_TRUE(std::isnan(b.hdop));
+    EXPECT_EQ(b.satellites, -1);
+    EXPECT_TRUE(f.has_speed && f.has_hdop && f.has_satellites);
+}
+
+TEST_F(TrackReaders, Gpx11SpeedInAnExtensionOrNone)
+{
+    const char* with = R"(<gpx version="1.1" creator="Phone" xmlns="http://www.topografix.com/GPX/1/1"
+ xmlns:tpx="http://www.garmin.com/xmlschemas/TrackPointExtension/v2"><metadata><time>2020-01-01T00:00:00Z</time></metadata>
+ <trk><name>ride</name><trkseg>
+  <trkpt lat="52.5" lon="13.4"><time>2024-06-15T10:00:00Z</time><extensions><tpx:TrackPointExtension><tpx:speed>7.25</tpx:speed></tpx:TrackPointExtension></extensions></trkpt>
+ </trkseg></trk></gpx>)";
+    // Recognised by content: the name says nothing.
+    const TrackRead r = read_track(write("ride.txt", with));
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.file.format, "GPX 1.1");
+    ASSERT_EQ(r.file.points.size(), 1u);
+    EXPECT_FLOAT_EQ(r.file.points[0].speed, 7.25f);
+    EXPECT_EQ(r.file.points[0].ms, kTen);  // not the metadata's time
+    EXPECT_TRUE(r.file.has_speed);
+    EXPECT_FALSE(r.file.has_hdop || r.file.has_satellites);
+
+    const TrackRead bare = read_track(write("bare.gpx", R"(<gpx version="1.1" creator="Phone"><trk><trkseg>
+  <trkpt lat="52.5" lon="13.4"><time>2024-06-15T10:00:00Z</time></trkpt><trkpt lat="52.6" lon="13.4"/></trkseg></trk></gpx>)"));
+    ASSERT_TRUE(bare.ok) << bare.error;
+    ASSERT_EQ(bare.file.points.size(), 2u);
+    EXPECT_FALSE(bare.file.has_speed);
+    EXPECT_FALSE(bare.file.points[1].valid_time);
+    EXPECT_TRUE(bare.file.points[1].fix);
+}
+
+// A sentence with its checksum.
+std::string sentence(const std::string& body)
+{
+    unsigned sum = 0;
+    for (char c : body)
+        sum ^= static_cast<unsigned char>(c);
+    char tail[8];
+    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
+    return "$" + body + tail;
+}
+
+TEST_F(TrackReaders, BadFilesNameTheirReason)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* reason;
+    };
+    const Case cases[] = {
+        // No format of another logger: read as the device's log.
+        {"empty.gpx", "", "not a log file: it is empty"},
+        {"words.gpx", "hello, world\n", "not a log file: 13 bytes are less than one 32-byte record"},
+        {"points.gpx", R"(<gpx version="1.1"><wpt lat="1" lon="2"/></gpx>)", "a GPX file without track points"},
+        {"cut.gpx", R"(<gpx version="1.1"><trk><trkseg><trkpt lat="1" lon="2"><time>2024-06-15T10:00:00Z</time></trkpt><trkpt lat=)",
+         "not a whole GPX file: its XML breaks off or is malformed at line 1"},
+        {"other.xml", R"(<kml><!-- <gpx here --></kml>)", "not a GPX file: its root element is <kml>"},
+        {"noise.nmea", "$GPRMC,garbage*00\n$GPGGA,more*11\n", "no NMEA sentence could be read"},
+        {"gga.nmea", sentence("GPGGA,100000.00,5230.0000,N,01324.0000,E,1,09,0.8,3.5,M,,,,"),
+         "no RMC sentence with a time and date"},
+    };
+    for (const Case& c : cases) {
+        const TrackRead r = read_track(write(c.name, c.text));
+        EXPECT_FALSE(r.ok) << c.name;
+        EXPECT_EQ(r.error, (dir.path / c.name).string() + ": " + c.reason) << c.name;
+    }
+    EXPECT_FALSE(read_track((dir.path / "missing.gpx").string()).ok);
+}
+
+TEST_F(TrackReaders, NmeaJoinsTheSentencesOfOneFixAndCountsTheBadOnes)
+{
+    std::string text = "logged by a phone app\n";
+    text += sentence("GPGGA,100000.00,5230.0000,N,01324.0000,E,1,09,0.9,3.5,M,,,,");
+    text += sentence("GPGSA,A,3,01,02,03,04,05,06,07,08,09,,,,1.5,0.8,1.2");
+    text += sentence("GPRMC,100000.00,A,5230.0000,N,01324.0000,E,19.44,090.0,150624,,,A");
+    // The next second: a flipped checksum, a sentence cut short, then a
+    // fix lost (V) with a good RMC.
+    std::string bad = sentence("GPGGA,100001.00,5230.0100,N,01324.0000,E,1,04,2.0,3.5,M,,,,");
+    bad[bad.size() - 3] = bad[bad.size() - 3] == '0' ? '1' : '0';
+    text += bad;
+    text += "$GNRMC,100001.00,A,5230.01\r\n";
+    text += sentence("GNRMC,100002.50,V,,,,,,,150624,,,N");
+    const TrackRead r = read_track(write("ride.log", text));
+    ASSERT_TRUE(r.ok) << r.error;
+    const TrackFile& f = r.file;
+    EXPECT_EQ(f.format, "NMEA 0183");
+    EXPECT_EQ(f.skipped, 2u);
+    ASSERT_EQ(f.points.size(), 2u);
+    const GpsPoint& a = f.points[0];
+    EXPECT_TRUE(a.valid_time && a.fix);
+    EXPECT_EQ(a.ms, kTen);
+    EXPECT_EQ(a.lat, 525000000);
+    EXPECT_EQ(a.lon, 134000000);
+    EXPECT_NEAR(a.speed, 10.0, 1e-3);  // 19.44 knots
+    EXPECT_FLOAT_EQ(a.course, 90.0f);
+    EXPECT_EQ(a.satellites, 9);
+    EXPECT_FLOAT_EQ(a.hdop, 0.8f);  // the GSA's, after the GGA's
+    EXPECT_FLOAT_EQ(a.elevation, 3.5f);
+    const GpsPoint& b = f.points[1];
+    EXPECT_EQ(b.ms, kTen + 2500);
+    EXPECT_FALSE(b.fix);
+    EXPECT_TRUE(f.has_speed && f.has_hdop && f.has_satellites);
+}
+
+// A FIT file's header, then a definition and data of a message.
+std::string fit_file(uint16_t global, uint16_t manufacturer, uint16_t product)
+{
+    std::string body;
+    // Definition of local type 0: little-endian, the global number, two
+    // fields: 1 and 2, two bytes each, base type uint16.
+    body += char(0x40);
+    body += std::string{0, 0, char(global & 0xFF), char(global >> 8), 3};
+    body += std::string{0, 1, 0};  // field 0 (type), one byte, enum
+    body += std::string{1, 2, char(0x84)};
+    body += std::string{2, 2, char(0x84)};
+    body += char(0x00);
+    body += std::string{4, char(manufacturer & 0xFF), char(manufacturer >> 8), char(product & 0xFF), char(product >> 8)};
+    std::string header{14, 0x10, 0, 0};
+    const auto size = static_cast<uint32_t>(body.size());
+    for (int k = 0; k < 4; ++k)
+        header += char(size >> (8 * k) & 0xFF);
+    header += ".FIT";
+    header += std::string(2, '\0');
+    return header + body + std::string(2, '\0');
+}
+
+TEST(FitMaker, FromTheFileIdMessage)
+{
+    const std::string fit = fit_file(0, 1, 3121);
+    ASSERT_TRUE(reader_for(fit));
+    const std::optional<FitMaker> maker = fit_maker(fit);
+    ASSERT_TRUE(maker);
+    EXPECT_EQ(fit_device_name(*maker), "Garmin 3121");
+    EXPECT_EQ(fit_device_name({999, 1}), "manufacturer 999 product 1");
+    EXPECT_FALSE(fit_maker(fit_file(20, 1, 3121)));  // a record, no file_id
+    EXPECT_FALSE(fit_maker(fit.substr(0, 20)));      // cut short
+    EXPECT_FALSE(fit_maker(""));
+}
+
+}  // namespace
+}  // namespace zr45
+
+namespace zr45 {
+namespace {
+
+TEST_F(TrackReaders, FitThroughGpsbabel)
+{
+    // A FIT file made from a GPX by GPSBabel, read back through it.
+    const std::string gpx = write("made.gpx", R"(<gpx version="1.0" creator="Watch X"><trk><trkseg>
+  <trkpt lat="52.5" lon="13.4"><time>2024-06-15T10:00:00Z</time><speed>10.5</speed></trkpt>
+  <trkpt lat="52.5001" lon="13.4"><time>2024-06-15T10:00:01Z</time><speed>10.75</speed></trkpt>
+ </trkseg></trk></gpx>)");
+    const std::string fit = (dir.path / "made.bin").string();
+    ASSERT_TRUE(run_program_and_wait("gpsbabel", {"-i", "gpx", "-f", gpx, "-o", "garmin_fit", "-F", fit}, {}).succeeded());
+    const TrackRead r = read_track(fit);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.file.format, "FIT");
+    EXPECT_FALSE(r.file.device.empty());
+    ASSERT_EQ(r.file.points.size(), 2u);
+    EXPECT_EQ(r.file.points[1].ms, kTen + 1000);
+    EXPECT_NEAR(r.file.points[1].speed, 10.75, 0.01);
+    EXPECT_NEAR(r.file.points[1].lat, 525001000, 10);
+
+    // A FIT header over nothing GPSBabel can read.
+    std::string broken = fit_file(0, 1, 3121);
+    broken.resize(18);
+    const TrackRead bad = read_track(write("broken.fit", broken));
+    EXPECT_FALSE(bad.ok);
+    EXPECT_EQ(bad.error.rfind((dir.path / "broken.fit").string() + ": GPSBabel cannot read it as FIT: gpsbabel ", 0), 0u)
+        << bad.error;
+}
+
+}  // namespace
+}  // namespace zr45

@@ -1,0 +1,75 @@
+#pragma once
+// Track files, recognised by their content: the device's own log, and the
+// files of other loggers: GPX 1.0 and 1.1, NMEA 0183 text, FIT activity
+// files. Each format has a reader of its own; each gives the same plain
+// points. Where a file holds no recorded speed (or course), it is worked out
+// from the positions, and the file says so.
+#include "model/gps_point.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zr45 {
+
+struct TrackFile {
+    std::string format;  // "ZR45 log", "GPX 1.1", "NMEA 0183", "FIT"
+    std::string device;  // the logger the file names (GPX creator, FIT manufacturer and product); may be empty
+    std::vector<GpsPoint> points;
+    size_t skipped = 0;  // sentences or points that could not be read (a bad checksum, a line cut short)
+    // Whether any point holds a recorded speed, an HDOP, a satellite count.
+    bool has_speed = false;
+    bool has_hdop = false;
+    bool has_satellites = false;
+    // The speeds (courses) come from the positions: the file records none.
+    bool speed_from_positions = false;
+    bool course_from_positions = false;
+};
+
+// Sets has_speed, has_hdop and has_satellites from the points.
+void note_what_points_hold(TrackFile& file);
+
+// The outcome of a read: the file, or the reason it cannot be read.
+struct TrackRead {
+    bool ok = false;
+    TrackFile file;
+    std::string error;  // "<path>: <why>" when not ok
+    std::string note;   // "<path>: <what>" when it was read only in part
+};
+
+class TrackReader {
+public:
+    virtual ~TrackReader() = default;
+    // Whether the file's first bytes are this format's.
+    virtual bool recognises(std::string_view head) const = 0;
+    // Reads the whole file's bytes (read from path, which names it in errors).
+    virtual TrackRead read(const std::string& path, const std::string& bytes) const = 0;
+};
+
+// The readers of every format, GPX, NMEA, FIT.
+const std::vector<std::unique_ptr<TrackReader>>& track_readers();
+// The reader that recognises these first bytes; nullptr for none.
+const TrackReader* reader_for(std::string_view head);
+// The format read_track gives the device's own log.
+constexpr const char* kDeviceLogFormat = "ZR45 log";
+// Reads a track file of any kind: another logger's file when a reader
+// recognises its first bytes, else the device's log file; then, with fill,
+// fills in the speeds and courses a file does not record.
+TrackRead read_track(const std::string& path, bool fill = true);
+// Speeds and courses, where no point holds them, from the positions of the
+// usable points (a valid time and a fix) on either side, not across a pause
+// of more than gap_s seconds. Says which it filled.
+struct FilledFrom {
+    bool speed = false;
+    bool course = false;
+};
+FilledFrom fill_from_positions(std::vector<GpsPoint>& points, double gap_s);
+
+// Milliseconds after 2000-01-01 00:00:00 UTC of an ISO 8601 date-time
+// ("2024-06-15T10:00:00Z", with a fraction, or an offset "+02:00");
+// false when the text is not one.
+bool parse_iso_time(std::string_view text, int64_t& ms);
+
+}  // namespace zr45
