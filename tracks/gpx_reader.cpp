@@ -22,7 +22,7 @@ bool number(std::string_view text, double& value)
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size() && std::isfinite(value) && !text.empty();
+    return error == std::errc() && end == text.data() + text.size() && plausible(value) && !text.empty();
 }
 
 std::string attribute(xmlTextReaderPtr reader, const char* name)

@@ -68,7 +68,7 @@ std::optional<double> number(std::string_view text)
     if (text.empty())
         return std::nullopt;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(v))
+    if (error != std::errc() || end != text.data() + text.size() || !plausible(v))
         return std::nullopt;
     return v;
 }
@@ -93,7 +93,7 @@ std::optional<int32_t> angle(std::string_view value, std::string_view hemisphere
 std::optional<int64_t> time_of_day(std::string_view text)
 {
     const std::optional<double> v = number(text);
-    if (!v || text.size() < 6 || *v < 0)
+    if (!v || text.size() < 6 || *v < 0 || *v >= 240000)
         return std::nullopt;
     const int64_t whole = static_cast<int64_t>(*v);
     const int64_t h = whole / 10000, m = whole / 100 % 100, s = whole % 100;

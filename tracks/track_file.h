@@ -6,6 +6,7 @@
 // from the positions, and the file says so.
 #include "model/gps_point.h"
 
+#include <cmath>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -27,6 +28,11 @@ struct TrackFile {
     bool speed_from_positions = false;
     bool course_from_positions = false;
 };
+
+// Whether a number a file gives for an elevation, a speed, a course or an
+// HDOP can be one: within a million of zero. A larger one is damage (and
+// would not fit the point's float).
+inline bool plausible(double v) { return std::isfinite(v) && std::abs(v) <= 1e6; }
 
 // Sets has_speed, has_hdop and has_satellites from the points.
 void note_what_points_hold(TrackFile& file);
