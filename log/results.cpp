@@ -45,7 +45,7 @@ std::pair<size_t, size_t> chosen_session_rows(const Session& s)
 namespace {
 
 // A track file's points; none when it cannot be read, which a box says.
-std::optional<TrackFile> read_points(Session& s, const std::string& path)
+std::optional<GpsTrack> read_points(Session& s, const std::string& path)
 {
     TrackRead read = read_track(path);
     if (!read.ok) {
@@ -58,7 +58,7 @@ std::optional<TrackFile> read_points(Session& s, const std::string& path)
 }
 
 // What a file lacks that results are judged by, one line each.
-std::vector<std::string> file_notes(const TrackFile& file)
+std::vector<std::string> file_notes(const GpsTrack& file)
 {
     std::vector<std::string> notes;
     if (file.speed_from_positions)
@@ -83,7 +83,7 @@ using SessionLines = std::function<std::vector<std::string>(const Session&, cons
 // analysed into s.analysis first (see print_speed_results).
 int print_by_session(Session& s, const std::string& path, const ResultsOptions& options, const SessionLines& lines)
 {
-    const std::optional<TrackFile> file = read_points(s, path);
+    const std::optional<GpsTrack> file = read_points(s, path);
     if (!file)
         return 1;
     const std::vector<GpsPoint>& points = file->points;
@@ -179,7 +179,7 @@ int print_runs(Session& s, const std::string& path, const ResultsOptions& option
 
 int print_sessions(Session& s, const std::string& path, const ResultsOptions& options)
 {
-    const std::optional<TrackFile> file = read_points(s, path);
+    const std::optional<GpsTrack> file = read_points(s, path);
     if (!file)
         return 1;
     const std::vector<LogSession> sessions = log_sessions(file->points.data(), file->points.size(), options.filter);

@@ -103,7 +103,7 @@ bool GpxReader::recognises(std::string_view head) const
 TrackRead GpxReader::read(const std::string& path, const std::string& bytes) const
 {
     TrackRead result;
-    TrackFile& file = result.file;
+    GpsTrack& file = result.file;
     auto fail = [&](const std::string& why) {
         result.ok = false;
         result.error = path + ": " + why;

@@ -150,7 +150,7 @@ bool NmeaReader::recognises(std::string_view head) const
 TrackRead NmeaReader::read(const std::string& path, const std::string& bytes) const
 {
     TrackRead result;
-    TrackFile& file = result.file;
+    GpsTrack& file = result.file;
     file.format = "NMEA 0183";
     Epoch epoch;
     size_t sentences = 0;

@@ -14,7 +14,7 @@
 
 namespace zr45 {
 
-void note_what_points_hold(TrackFile& file)
+void note_what_points_hold(GpsTrack& file)
 {
     for (const GpsPoint& p : file.points) {
         file.has_speed = file.has_speed || !std::isnan(p.speed);
@@ -82,7 +82,7 @@ TrackRead read_device_log(const std::string& path)
     }
     result.note = data.message;
     const RecordArea area = record_area(data.bytes.data(), data.bytes.size());
-    TrackFile& file = result.file;
+    GpsTrack& file = result.file;
     file.format = kDeviceLogFormat;
     file.points.resize(area.count);
     for (size_t i = 0; i < area.count; ++i)

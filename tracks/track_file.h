@@ -15,7 +15,7 @@
 
 namespace zr45 {
 
-struct TrackFile {
+struct GpsTrack {
     std::string format;  // "ZR45 log", "GPX 1.1", "NMEA 0183", "FIT"
     std::string device;  // the logger the file names (GPX creator, FIT manufacturer and product); may be empty
     std::vector<GpsPoint> points;
@@ -35,12 +35,12 @@ struct TrackFile {
 inline bool plausible(double v) { return std::isfinite(v) && std::abs(v) <= 1e6; }
 
 // Sets has_speed, has_hdop and has_satellites from the points.
-void note_what_points_hold(TrackFile& file);
+void note_what_points_hold(GpsTrack& file);
 
 // The outcome of a read: the file, or the reason it cannot be read.
 struct TrackRead {
     bool ok = false;
-    TrackFile file;
+    GpsTrack file;
     std::string error;  // "<path>: <why>" when not ok
     std::string note;   // "<path>: <what>" when it was read only in part
 };

@@ -57,7 +57,7 @@ TEST_F(TrackReaders, Gpx10WithSpeedCourseAndQuality)
   <trkpt lat="-33.25" lon="-70.125"><time>2024-06-15T10:00:01.200Z</time><speed>11</speed></trkpt>
  </trkseg></trk></gpx>)"));
     ASSERT_TRUE(r.ok) << r.error;
-    const TrackFile& f = r.file;
+    const GpsTrack& f = r.file;
     EXPECT_EQ(f.format, "GPX 1.0");
     EXPECT_EQ(f.device, "Watch X");
     ASSERT_EQ(f.points.size(), 2u);
@@ -159,7 +159,7 @@ TEST_F(TrackReaders, NmeaJoinsTheSentencesOfOneFixAndCountsTheBadOnes)
     text += sentence("GNRMC,100002.50,V,,,,,,,150624,,,N");
     const TrackRead r = read_track(write("ride.log", text));
     ASSERT_TRUE(r.ok) << r.error;
-    const TrackFile& f = r.file;
+    const GpsTrack& f = r.file;
     EXPECT_EQ(f.format, "NMEA 0183");
     EXPECT_EQ(f.skipped, 2u);
     ASSERT_EQ(f.points.size(), 2u);
