@@ -34,12 +34,12 @@ bool open_logbook(Session& s, Logbook& book, const std::string& path)
 bool add_file(Session& s, Logbook& book, const std::string& file, std::vector<AddedSession>& added)
 {
     // Another logger's points are kept as read; the device's log byte for byte.
-    const TrackRead track = read_track(file, false);
-    if (!track.ok) {
-        s.log_line(track.error);
-        return false;
-    }
-    if (track.file.format != kDeviceLogFormat) {
+    if (from_other_logger(file)) {
+        const TrackRead track = read_track(file, false);
+        if (!track.ok) {
+            s.log_line(track.error);
+            return false;
+        }
         LogSource source{file, nullptr, nullptr, track.file.points.size(), track.file.points.data(), track.file.device};
         if (book.add(source, added))
             return true;

@@ -96,6 +96,12 @@ constexpr double kPi = 3.14159265358979323846;
 
 }  // namespace
 
+bool from_other_logger(const std::string& path)
+{
+    std::string head, error;
+    return file_head(path, head, error) && reader_for(head);
+}
+
 TrackRead read_track(const std::string& path, bool fill)
 {
     std::string head;

@@ -60,6 +60,9 @@ const std::vector<std::unique_ptr<TrackReader>>& track_readers();
 const TrackReader* reader_for(std::string_view head);
 // The format read_track gives the device's own log.
 constexpr const char* kDeviceLogFormat = "ZR45 log";
+// Whether a reader of another logger's format recognises the file's first
+// bytes (false too when it cannot be opened).
+bool from_other_logger(const std::string& path);
 // Reads a track file of any kind: another logger's file when a reader
 // recognises its first bytes, else the device's log file; then, with fill,
 // fills in the speeds and courses a file does not record.
