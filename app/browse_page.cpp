@@ -62,11 +62,13 @@ BrowsePage::BrowsePage(QWidget* page, FormBinder& binder, ViewChoices& view, Set
     heading->setSpacing(6);
     file_ = new QLabel(page);
     file_->setObjectName("Label_browse_file");
+    // The name is never cut: the session box gives way first.
+    file_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     heading->addWidget(file_);
     sessions_ = new QComboBox(page);
     sessions_->setObjectName("ComboBox_session");
     sessions_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    sessions_->setMinimumContentsLength(12);
+    sessions_->setMinimumContentsLength(10);
     sessions_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     heading->addWidget(sessions_, 1);
     heading->addWidget(view_.unit_box(page));
