@@ -142,14 +142,16 @@ private:
     TrackView& track_view() { return *child<TrackView>("TrackView"); }
     const SpeedTrack& track() { return window_->session().analysis.track; }
     // A window as at program start at a size, the ride open on "Browse";
-    // tiles that do not come within half a second have failed.
-    void open_window(QSize size = {1000, 750})
+    // tiles that do not come within the wait have failed. A busy machine
+    // may keep the test's own service waiting for seconds: only a test of a
+    // service that fails waits less.
+    void open_window(std::chrono::milliseconds wait = 60s, QSize size = {1000, 750})
     {
         window_.reset();
         store_ = std::make_unique<QtSettingsStore>();
         window_ = std::make_unique<TForm1>(*store_);
         if (TileLoader* loader = window_->tile_map().loader())
-            loader->set_timing(500ms, 10min);
+            loader->set_timing(wait, 10min);
         window_->resize(size);
         window_->show();
         window_->open_log_file(log_file_.toStdString());
@@ -280,7 +282,7 @@ private slots:
             server_->stop();
         else
             server_->answer = TileServer::Answer(answer);
-        open_window();
+        open_window(500ms);
         QTRY_VERIFY_WITH_TIMEOUT(note_shown(track_view()), kPatientMs);
         QVERIFY(window_->tile_map().loader()->unavailable());
         // The track is drawn on the plain ground.
@@ -295,7 +297,9 @@ private slots:
     void theMapSwitchIsKept()
     {
         open_window();
-        QTRY_VERIFY_WITH_TIMEOUT(track_on_tiles(track_view(), track()), kPatientMs);
+        // Every request made has been answered, so the service has counted it.
+        QTRY_VERIFY_WITH_TIMEOUT(track_on_tiles(track_view(), track()) && window_->tile_map().loader()->idle(),
+                                 kPatientMs);
         auto* box = child<QCheckBox>("CheckBox_map");
         QVERIFY(box->isChecked());
         box->click();
