@@ -49,10 +49,4 @@ std::vector<LogSession> log_sessions(const GpsPoint* points, size_t count, const
 SpeedAnalysis session_analysis(const GpsPoint* points, RecordSpan span, const RecordFilter& filter = {},
                                size_t top = kTopCount);
 
-// The date-time of a time in milliseconds after 2000-01-01 00:00:00 (from
-// 2000 to 2255), the inverse of milliseconds_since_2000 to the second.
-SbpTime sbp_time_at(int64_t ms_since_2000);
-// "YYYY-MM-DD HH:MM:SS" (UTC) of a time in milliseconds after 2000.
-std::string date_time_text(int64_t ms_since_2000);
-
 }  // namespace zr45

@@ -31,7 +31,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <limits>
 
 namespace zr45 {
 
@@ -116,6 +115,11 @@ BrowsePage::BrowsePage(QWidget* page, FormBinder& binder, ViewChoices& view, Set
                              "Select a result to see its stretch, a reason to step through its records; double click "
                              "to select the first record");
     column->addWidget(results_);
+    notes_ = new QLabel(results_page);
+    notes_->setObjectName("Label_source_notes");
+    notes_->setWordWrap(true);
+    notes_->hide();
+    column->addWidget(notes_);
     auto* save = new QPushButton("Save picture...", results_page);
     save->setObjectName("Button_picture");
     save->setToolTip("The session's graph and track with its best results, as a picture to share");
@@ -364,28 +368,38 @@ void BrowsePage::show_session()
 void BrowsePage::show_file()
 {
     const size_t records = browser_.row_counter();
+    // Another logger's file has points, the device's log records.
+    const QString rows = browser_.holds_points() ? "points" : "records";
+    views_->setTabText(0, browser_.holds_points() ? "Points" : "Records");
+    QStringList notes;
+    for (const std::string& note : browser_.source_notes)
+        notes << qs(note);
+    notes_->setText(notes.join('\n'));
+    notes_->setVisible(!browser_.source_notes.empty());
     if (records == 0 || (browser_.loaded_path.empty() && !browser_.from_logbook)) {
         file_->setText("No log loaded");
         file_->setToolTip({});
         return;
     }
+    const QString device = browser_.source_device.empty() ? QString() : ", " + qs(browser_.source_device);
     if (browser_.from_logbook) {
         // A session kept in the logbook, by its start.
         const SpeedTrack& track = s_.analysis.track;
         QString start = "-";
         if (s_.chosen_session < s_.log_sessions.size() && s_.log_sessions[s_.chosen_session].start_ms)
             start = view_.date_time_text(*s_.log_sessions[s_.chosen_session].start_ms);
-        file_->setText(QString("Session %1, %2 records").arg(start, grouped(records)));
-        file_->setToolTip(track.empty() ? QString() : "From the logbook, " + view_.zone_text(track.start_ms));
+        file_->setText(QString("Session %1, %2 %3").arg(start, grouped(records), rows));
+        file_->setToolTip(track.empty() ? QString() : "From the logbook, " + view_.zone_text(track.start_ms) + device);
         return;
     }
     // The file the records came from, by name and its sessions; the whole
-    // path in its tip.
+    // path in its tip, with the format and logger of another logger's file.
     const size_t sessions = s_.log_sessions.size();
     const QString name = QFileInfo(qs(browser_.loaded_path)).fileName();
-    file_->setText(sessions > 1 ? QString("File: %1, %2 sessions, %3 records").arg(name).arg(sessions).arg(grouped(records))
-                                : QString("File: %1, %2 records").arg(name, grouped(records)));
-    file_->setToolTip(qs(browser_.loaded_path));
+    file_->setText(sessions > 1 ? QString("File: %1, %2 sessions, %3 %4").arg(name).arg(sessions).arg(grouped(records), rows)
+                                : QString("File: %1, %2 %3").arg(name, grouped(records), rows));
+    file_->setToolTip(browser_.source_format.empty() ? qs(browser_.loaded_path)
+                                                     : qs(browser_.loaded_path) + "\n" + qs(browser_.source_format) + device);
 }
 
 void BrowsePage::show_results(bool keep_views)
@@ -522,25 +536,14 @@ void BrowsePage::show_column_widths()
     const BrowserModel& table = browser_;
     const QFontMetrics metrics(grid_->font());
     const QFontMetrics header_metrics(grid_->horizontalHeader()->font());
-    std::vector<SbpRecord> extremes(2);
-    extremes[0] = {255, 255, 65535, 0xFFFFFFFF, 0xFFFFFFFF, std::numeric_limits<int32_t>::min(),
-                   std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min(), 65535, 65535,
-                   std::numeric_limits<int16_t>::min(), 255, 255};
-    extremes[1] = {0, 0, 0, 0, 0, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max(),
-                   std::numeric_limits<int32_t>::max(), 0, 0, std::numeric_limits<int16_t>::max(), 0, 0};
-    // The satellites' mask in hexadecimal digits of every width.
-    for (uint32_t digit = 1; digit < 15; ++digit) {
-        extremes.push_back(extremes[1]);
-        extremes.back().svid_list = digit * 0x11111111u;
-    }
     const size_t last_row = std::max<size_t>(table.rows(), 2) - 1;
     for (int c = 0; c < table_->columnCount(); ++c) {
         if (c == BrowserTable::kReasonColumn)
             continue;
         const int m = BrowserTable::model_column(c);
         int width = std::max(table.column_width(m), header_metrics.horizontalAdvance(qs(table.cell(0, m))) + 16);
-        for (const SbpRecord& r : extremes)
-            width = std::max(width, metrics.horizontalAdvance(qs(record_cell(r, last_row, m))) + 12);
+        for (const std::string& cell : table.widest_cells(m, last_row))
+            width = std::max(width, metrics.horizontalAdvance(qs(cell)) + 12);
         grid_->setColumnWidth(c, width);
     }
     int why = header_metrics.horizontalAdvance("Why left out") + 16;

@@ -94,6 +94,8 @@ private:
     ViewChoices& view_;
     QWidget* page_;
     QLabel* file_;
+    // What the results of another logger's file could not judge by.
+    QLabel* notes_;
     QComboBox* sessions_;
     QTabWidget* views_;
     QTableView* grid_;

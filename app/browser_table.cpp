@@ -15,7 +15,7 @@ BrowserTable::BrowserTable(const BrowserModel& model, const SpeedTrack& track, Q
 BrowserTable::Shape BrowserTable::shape() const
 {
     return {model_.rows(), model_.columns(), model_.row_counter(), model_.byte_sum(), model_.loaded_size,
-            model_.cell(0, 0), model_.loaded_path, model_.from_logbook};
+            model_.cell(0, 0), model_.loaded_path, model_.from_logbook, model_.generation()};
 }
 
 int BrowserTable::grid_row(size_t model_row) const

@@ -50,6 +50,7 @@ private:
         std::string first_heading;
         std::string path;
         bool from_logbook = false;
+        uint64_t generation = 0;
         bool operator==(const Shape&) const = default;
     };
     Shape shape() const;

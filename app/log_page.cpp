@@ -107,13 +107,14 @@ bool LogPage::open_file(const std::string& path)
 {
     return keep_if_loaded([this, &path] { return open_chosen_log_file(s_, path); });
 }
-// A cancelled dialog also returns 0: only the "loaded" line tells a load.
+// A cancelled dialog also returns 0: only the "loaded" line tells a load,
+// of the device's log or of another logger's track file.
 bool LogPage::keep_if_loaded(const std::function<int()>& open)
 {
     const size_t before = s_.log.lines().size();
-    if (open() != 0 || !logged_since(before, "SBP file loaded"))
+    if (open() != 0 || !(logged_since(before, "SBP file loaded") || logged_since(before, "Track file loaded")))
         return false;
-    keep_log_file_(s_.form.Edit_Filename);
+    keep_log_file_(s_.browser.loaded_path);
     return true;
 }
 void LogPage::Button_BrowseClick() { choose_log_file(s_); }

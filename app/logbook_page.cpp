@@ -153,6 +153,9 @@ void LogbookPage::show_rows(const std::vector<int64_t>& keep)
     QStringList headings{"ID", zones.size() == 1 ? "Start (" + zones[0] + ")" : QString("Start")};
     for (const std::string& h : logbook_headings(unit))
         headings << qs(h);
+    // The logger each session comes from: the device's own or another's.
+    headings << "Device";
+    const int device_column = static_cast<int>(headings.size()) - 1;
     // Long headings take two lines, so that every result fits the page's width.
     for (QString& h : headings)
         if (h.size() > 8 && h.lastIndexOf(' ') > 0)
@@ -163,7 +166,7 @@ void LogbookPage::show_rows(const std::vector<int64_t>& keep)
     table_->setHorizontalHeaderLabels(headings);
     // Each heading stands as its cells do (numbers right), however wide the columns grow.
     for (int c = 1; c < table_->columnCount(); ++c)
-        table_->horizontalHeaderItem(c)->setTextAlignment((c == 1 ? Qt::AlignLeft : Qt::AlignRight) |
+        table_->horizontalHeaderItem(c)->setTextAlignment((c == 1 || c == device_column ? Qt::AlignLeft : Qt::AlignRight) |
                                                           Qt::AlignVCenter);
     // The page shows what a rider compares; the ID and record count are the command line's.
     table_->setColumnHidden(0, true);
@@ -173,7 +176,11 @@ void LogbookPage::show_rows(const std::vector<int64_t>& keep)
     shown_.resize(view_.sessions.size());
     for (size_t i = 0; i < shown_.size(); ++i)
         shown_[i] = i;
-    std::stable_sort(shown_.begin(), shown_.end(), [this](size_t a, size_t b) {
+    std::stable_sort(shown_.begin(), shown_.end(), [this, device_column](size_t a, size_t b) {
+        if (sort_column_ == device_column) {
+            const std::string da = device_text(view_.sessions[a]), db = device_text(view_.sessions[b]);
+            return ascending_ ? da < db : da > db;
+        }
         const double ka = sort_key(view_.sessions[a], sort_column_);
         const double kb = sort_key(view_.sessions[b], sort_column_);
         return ascending_ ? ka < kb : ka > kb;
@@ -217,6 +224,7 @@ void LogbookPage::show_rows(const std::vector<int64_t>& keep)
                 }
                 table_->setItem(row, column, item);
             }
+            table_->setItem(row, device_column, cell(qs(device_text(k)), false));
             if (std::find(keep.begin(), keep.end(), k.id) != keep.end())
                 table_->selectionModel()->select(table_->model()->index(row, 0),
                                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);

@@ -80,7 +80,7 @@ const Registrar header_action({"sbp-header-request", "", "ask the device for its
                                none("sbp-header-request"),
                                [](CliSession& s, const auto&) { return request_sbp_header(s) == 0 ? 0 : 1; }});
 
-const Registrar load_action({"load", "FILE", "read a log file into the record table", 34, false, one_file("load"),
+const Registrar load_action({"load", "FILE", "read a log file, or another logger's GPX, NMEA or FIT file, into the record table", 34, false, one_file("load"),
                              [](CliSession& s, const std::vector<std::string>& args) {
                                  s.front.next_file = args.front();
                                  return open_log_file(s);

@@ -42,7 +42,7 @@ int run_list(CliSession& s, const std::vector<std::string>& args, bool bests)
 }
 
 const Registrar add_action({"logbook-add", "FILE ...",
-                            "add the sessions of log files to the logbook (a line per session: added, already "
+                            "add the sessions of track files (the device's log, GPX, NMEA, FIT) to the logbook (a line per session: added, already "
                             "kept, updated, or too short, not kept)",
                             80, false,
                             [](const std::vector<std::string>& args) {
@@ -66,7 +66,7 @@ const Registrar bests_action({"logbook-bests", "[--unit kmh|mph|kts] [--csv]",
                                   return run_list(s, args, true);
                               }});
 
-const Registrar export_action({"logbook-export", "ID FILE", "write a kept session as a log file", 83, false,
+const Registrar export_action({"logbook-export", "ID FILE", "write a kept session as a log file, or as GPX 1.1 when FILE ends in .gpx", 83, false,
                                [](const std::vector<std::string>& args) {
                                    if (args.size() != 2)
                                        return std::string("logbook-export takes ID FILE");

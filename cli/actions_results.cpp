@@ -138,13 +138,13 @@ constexpr ResultsWords kSessionResults{true, false, true};
 
 const Registrar sessions_action(file_action(
     "sessions", "FILE [--unit kmh|mph|kts] [--csv]",
-    "the sessions of a log file (cut where more than an hour passes between two records), one row each: number, "
+    "the sessions of a track file (the device's log, GPX, NMEA or FIT; cut where more than an hour passes between two records), one row each: number, "
     "start and end (UTC), records, duration, distance and best 10 s",
     64, {}, print_sessions));
 
 const Registrar results_action(file_action(
     "results", std::string("FILE [--unit kmh|mph|kts] [--csv] [--top N] [--session N]") + kFilterArguments,
-    std::string("the speed results of a log file (best 2 s, 10 s, 5 x 10 s, 500 m, nautical mile, hour, alpha 500, "
+    std::string("the speed results of a track file (the device's log, GPX, NMEA or FIT: best 2 s, 10 s, 5 x 10 s, 500 m, nautical mile, hour, alpha 500, "
                 "distance) as aligned text or CSV, then the records left out for each reason; --top N: the N best "
                 "(1-99) of 2 s, 10 s, 500 m, nautical mile and alpha 500 that do not overlap, ranked; the unit is "
                 "the device's when its settings were read, else knots") +
@@ -153,14 +153,14 @@ const Registrar results_action(file_action(
 
 const Registrar turns_action(file_action(
     "turns", std::string("FILE [--unit kmh|mph|kts] [--csv] [--session N]") + kFilterArguments,
-    std::string("the turns (gybes and tacks) of a log file, one row each: time, entry, minimum and exit speed, the "
+    std::string("the turns (gybes and tacks) of a track file, one row each: time, entry, minimum and exit speed, the "
                 "share kept, the alpha 500 through it; then the records left out for each reason") +
         kSessionHelp + kFilterHelp,
     66, kSessionResults, print_turns));
 
 const Registrar runs_action(file_action(
     "runs", std::string("FILE [--unit kmh|mph|kts] [--csv] [--session N]") + kFilterArguments,
-    std::string("the runs of a log file (the reaches between turns and stops that stay above 5 knots for 10 s or "
+    std::string("the runs of a track file (the reaches between turns and stops that stay above 5 knots for 10 s or "
                 "more), one row each: time, duration (s), distance (m), best 2 s and average speed") +
         kSessionHelp + kFilterHelp,
     67, kSessionResults, print_runs));

@@ -3,11 +3,49 @@
 #include "core/session.h"
 #include "log/output_file.h"
 #include "model/text.h"
+#include "tracks/track_file.h"
 
 namespace zr45 {
 
+namespace {
+
+// Another logger's file: its points, with the columns of what it records.
+bool load_track_file(Session& s, const std::string& path)
+{
+    BrowserModel& table = s.browser;
+    s.log_line(format("Loading track file %s ...", path.c_str()));
+    pump_messages(s.device.channel);
+    s.ui().set_busy(true);
+    TrackRead read = read_track(path);
+    s.ui().set_busy(false);
+    if (!read.ok) {
+        s.ui().message_box(read.error);
+        return false;
+    }
+    const GpsTrack& file = read.file;
+    const PointFields fields = point_fields(file);
+    table.show_points(std::move(read.file.points), fields);
+    table.loaded_path = path;
+    table.from_logbook = false;
+    table.source_format = file.format;
+    table.source_device = file.device;
+    table.source_notes = judging_notes(fields);
+    s.log_line("Track file loaded");
+    s.log_line(format("%s%s%s: %zu points", file.format.c_str(), file.device.empty() ? "" : " from ",
+                      file.device.c_str(), table.row_counter()));
+    if (!read.note.empty())
+        s.log_line(read.note);
+    for (const std::string& note : table.source_notes)
+        s.log_line(note);
+    return true;
+}
+
+}  // namespace
+
 bool load_log_file(Session& s, const std::string& path)
 {
+    if (from_other_logger(path))
+        return load_track_file(s, path);
     BrowserModel& table = s.browser;
     s.log_line(format("Loading SBP file %s ...", path.c_str()));
     pump_messages(s.device.channel);
@@ -38,7 +76,7 @@ bool load_log_file(Session& s, const std::string& path)
 
 int open_log_file(Session& s)
 {
-    const auto chosen = s.ui().choose_open_file("*.sbp", s.form.OpenDialog1_file_name);
+    const auto chosen = s.ui().choose_open_file(kTrackFileFilter, s.form.OpenDialog1_file_name);
     return chosen ? open_chosen_log_file(s, *chosen) : 0;
 }
 
@@ -48,7 +86,9 @@ int open_chosen_log_file(Session& s, const std::string& path)
     f.OpenDialog1_file_name = path;
     if (!load_log_file(s, path))
         return 1;
-    f.Edit_Filename = path;
+    // Only the device's own log is for "Convert Log".
+    if (!s.browser.holds_points())
+        f.Edit_Filename = path;
     return 0;
 }
 
@@ -68,9 +108,10 @@ void select_record(Session& s, size_t row)
     BrowserModel& table = s.browser;
     table.selected_row = row;
     // The heading row and rows without a record (a download that stopped
-    // early) leave the link as it was.
-    if (const SbpRecord* r = table.record_at(row))
-        table.map_link = map_link_for(r->lat, r->lon, s.map_service_host);
+    // early) or a position leave the link as it was.
+    int32_t lat = 0, lon = 0;
+    if (table.position_at(row, lat, lon))
+        table.map_link = map_link_for(lat, lon, s.map_service_host);
 }
 
 void open_record_on_map(Session& s)
@@ -97,7 +138,13 @@ std::string write_browser_csv(const BrowserModel& m, const std::string& path)
     for (size_t row = 0; row < m.rows() && written; ++row) {
         if (row == 0)
             p = std::copy(heading_line.begin(), heading_line.end(), p);
-        else if (const SbpRecord* r = m.record_at(row))
+        else if (m.holds_points()) {
+            std::vector<std::string> cells(static_cast<size_t>(m.columns()));
+            for (int c = 0; c < m.columns(); ++c)
+                cells[static_cast<size_t>(c)] = m.cell(row, c);
+            const std::string line = csv_line(cells);
+            p = std::copy(line.begin(), line.end(), p);
+        } else if (const SbpRecord* r = m.record_at(row))
             p = put_record_csv_row(p, *r, row);
         else
             p = std::copy(empty_line.begin(), empty_line.end(), p);

@@ -11,13 +11,20 @@ class BrowserModel;
 class Session;
 
 
-// Reads a log file into the table; true on success.
+// The open dialog's choice of files: the device's log and the track files
+// of other loggers (known by their content, so all files may be chosen).
+constexpr const char* kTrackFileFilter =
+    "Track files (log, GPX, NMEA, FIT)|*.sbp;*.SBP;*.gpx;*.GPX;*.nmea;*.NMEA;*.nme;*.txt;*.TXT;*.log;*.fit;*.FIT|"
+    "All files|*";
+
+// Reads a log file, or another logger's track file, into the table; true on success.
 bool load_log_file(Session& s, const std::string& path);
-// "Read SBP file": the open dialog, then open_chosen_log_file. 0 when loaded
+// "Read SBP file": the open dialog (kTrackFileFilter), then open_chosen_log_file. 0 when loaded
 // or cancelled, 1 when the load failed.
 int open_log_file(Session& s);
 // The load of a file chosen in that dialog (or given otherwise): the next
-// dialog starts on it, and it goes into Edit_Filename when it loaded. 0 when
+// dialog starts on it, and it goes into Edit_Filename (the log to convert)
+// when the device's log loaded. 0 when
 // loaded, 1 when the load failed.
 int open_chosen_log_file(Session& s, const std::string& path);
 // "Browse": the open dialog with "*.sbp"; the choice goes into Edit_Filename.

@@ -26,7 +26,7 @@ void choose_session(Session& s, size_t k)
 void analyse_browser_records(Session& s)
 {
     const std::vector<SbpRecord>& records = s.browser.records();
-    s.points = gps_points(records.data(), records.size());
+    s.points = s.browser.holds_points() ? s.browser.points() : gps_points(records.data(), records.size());
     s.log_sessions = log_sessions(s.points.data(), s.points.size());
     s.analysis = SpeedAnalysis{};
     s.chosen_session = 0;
@@ -57,19 +57,6 @@ std::optional<GpsTrack> read_points(Session& s, const std::string& path)
     return std::move(read.file);
 }
 
-// What a file lacks that results are judged by, one line each.
-std::vector<std::string> file_notes(const GpsTrack& file)
-{
-    std::vector<std::string> notes;
-    if (file.speed_from_positions)
-        notes.push_back("Speeds from positions: the file records none");
-    if (!file.has_hdop)
-        notes.push_back("HDOP not judged: the file records none");
-    if (!file.has_satellites)
-        notes.push_back("Satellites not judged: the file records none");
-    return notes;
-}
-
 void print_lines(Session& s, const std::vector<std::string>& lines)
 {
     for (const std::string& line : lines)
@@ -88,7 +75,7 @@ int print_by_session(Session& s, const std::string& path, const ResultsOptions& 
         return 1;
     const std::vector<GpsPoint>& points = file->points;
     const std::vector<RecordSpan> spans = cut_sessions(points.data(), points.size());
-    const std::vector<std::string> notes = file_notes(*file);
+    const std::vector<std::string> notes = judging_notes(point_fields(*file));
     const size_t m = spans.size();
     if (options.session > m) {
         s.ui().message_box(format("%s has %zu session%s: there is no session %zu", path.c_str(), m, m == 1 ? "" : "s",
@@ -185,7 +172,7 @@ int print_sessions(Session& s, const std::string& path, const ResultsOptions& op
     const std::vector<LogSession> sessions = log_sessions(file->points.data(), file->points.size(), options.filter);
     print_lines(s, options.csv ? sessions_csv_lines(sessions, options.unit) : sessions_text_lines(sessions, options.unit));
     if (!options.csv)
-        print_lines(s, file_notes(*file));
+        print_lines(s, judging_notes(point_fields(*file)));
     return 0;
 }
 

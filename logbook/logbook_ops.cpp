@@ -40,7 +40,9 @@ bool add_file(Session& s, Logbook& book, const std::string& file, std::vector<Ad
             s.log_line(track.error);
             return false;
         }
-        LogSource source{file, nullptr, nullptr, track.file.points.size(), track.file.points.data(), track.file.device};
+        // A file that names no logger (NMEA) is known by its format, never as the device's own.
+        const std::string device = track.file.device.empty() ? track.file.format : track.file.device;
+        LogSource source{file, nullptr, nullptr, track.file.points.size(), track.file.points.data(), device};
         if (book.add(source, added))
             return true;
         s.log_line(book.error());
@@ -74,6 +76,17 @@ bool read_session(Session& s, const std::string& logbook, int64_t id, std::vecto
     if (!found)
         s.log_line(format("Logbook %s: no session %lld", logbook.c_str(), static_cast<long long>(id)));
     return found;
+}
+
+// The logger a kept session comes from, as the session list names it.
+std::string kept_device(Logbook& book, int64_t id)
+{
+    std::vector<KeptSession> kept;
+    if (book.sessions(kept))
+        for (const KeptSession& k : kept)
+            if (k.id == id)
+                return device_text(k);
+    return {};
 }
 
 bool ends_with_gpx(const std::string& file)
@@ -321,10 +334,29 @@ int open_logbook_session(Session& s, const std::string& logbook, int64_t id)
     if (!read_session(s, logbook, id, header, records))
         return 1;
     if (records.empty()) {
-        s.log_line(format("Session %lld comes from another logger's file: the Browse page shows the device's own "
-                          "sessions only; export it as GPX",
-                          static_cast<long long>(id)));
-        return 1;
+        // Another logger's points, with the columns of what its file recorded.
+        Logbook book;
+        std::vector<GpsPoint> points;
+        bool found = false;
+        if (!open_logbook(s, book, logbook))
+            return 1;
+        if (!book.session_points(id, points, found) || !found) {
+            s.log_line(book.error());
+            return 1;
+        }
+        PointFields fields = fields_held(points);
+        const FilledFrom filled = fill_from_positions(points, kPauseSeconds);
+        fields.speed_from_positions = filled.speed;
+        fields.course_from_positions = filled.course;
+        const size_t count = points.size();
+        s.browser.show_points(std::move(points), fields);
+        s.browser.source_notes = judging_notes(fields);
+        s.browser.source_device = kept_device(book, id);
+        s.browser.loaded_path.clear();
+        s.browser.from_logbook = true;
+        analyse_browser_records(s);
+        s.log_line(format("Logbook session %lld opened: %zu points", static_cast<long long>(id), count));
+        return 0;
     }
     const size_t count = records.size() / kSbpRecordSize;
     s.browser.reset(count);

@@ -2,7 +2,10 @@
 // The record browser's table: it holds the records themselves and formats a
 // cell only when someone asks for it (the window for the rows it shows, the
 // CSV writer row by row), so a 262,144-record log costs its 8 MiB of records
-// and not millions of strings.
+// and not millions of strings. It holds either the device's records or, for
+// another logger's file, that file's points with a column for each field
+// the file records.
+#include "model/gps_point.h"
 #include "model/sbp_file.h"
 
 #include <cstdint>
@@ -38,6 +41,31 @@ constexpr size_t kCsvBlockBytes = size_t{1} << 20;
 // "/maps?q=LAT,LON&spn=0.05636,0.011996&t=k  " with seven-digit fractions.
 std::string map_link_for(int32_t lat, int32_t lon, const std::string& host);
 
+// What another logger's points hold besides time and position: a column for
+// each field a file records (a speed or course worked out from the positions
+// is shown under a heading that says so).
+struct PointFields {
+    bool elevation = false;
+    bool speed = false;
+    bool course = false;
+    bool hdop = false;
+    bool satellites = false;
+    bool speed_from_positions = false;
+    bool course_from_positions = false;
+};
+// The fields the points hold, as the columns above would show them.
+PointFields fields_held(const std::vector<GpsPoint>& points);
+// What the speed results of such points could not judge by, or took from
+// the positions, a line each ("HDOP not judged: the file records none").
+std::vector<std::string> judging_notes(const PointFields& fields);
+
+// The text of one cell of a point row (row_number counts from 1), under the
+// heading of that column.
+enum class PointColumn { Number, Utc, Lat, Lon, Elevation, Speed, Course, Hdop, Satellites };
+std::string point_cell(const GpsPoint& p, size_t row_number, PointColumn column);
+std::vector<PointColumn> point_columns(const PointFields& fields);
+std::string point_heading(PointColumn column, const PointFields& fields);
+
 class BrowserModel {
 public:
     BrowserModel();
@@ -48,19 +76,34 @@ public:
     // Adds the bytes of n records to the byte sum, then puts them in the rows
     // after those already filled. Returns the row counter.
     size_t fill(const uint8_t* bytes, size_t n);
+    // Another logger's points in place of any records: a row each, the
+    // columns of the fields given.
+    void show_points(std::vector<GpsPoint> points, const PointFields& fields);
 
     size_t rows() const { return rows_; }
     int columns() const { return columns_; }
     std::string cell(size_t row, int column) const;
-    // The record shown in a row, or nullptr (heading row, empty row).
+    // The record shown in a row, or nullptr (heading row, empty row, a point).
     const SbpRecord* record_at(size_t row) const;
     // The records filled so far, row 1 first.
     const std::vector<SbpRecord>& records() const { return records_; }
+    // Another logger's points, row 1 first; none for the device's records.
+    const std::vector<GpsPoint>& points() const { return points_; }
+    bool holds_points() const { return !point_columns_.empty(); }
+    const PointFields& point_fields() const { return point_fields_; }
+    // The position of a row's record or point; false for a row without one.
+    bool position_at(size_t row, int32_t& lat, int32_t& lon) const;
+    // Texts of the widest values a column's field can hold, the row number
+    // at last_row: how wide the column must be for any of its rows.
+    std::vector<std::string> widest_cells(int column, size_t last_row) const;
 
-    size_t row_counter() const { return records_.size(); }
+    size_t row_counter() const { return holds_points() ? points_.size() : records_.size(); }
     uint32_t byte_sum() const { return byte_sum_; }
 
-    int column_width(int column) const { return widths_[static_cast<size_t>(column)]; }
+    // Counts the loads (resets and points shown): a new count is a new table.
+    uint64_t generation() const { return generation_; }
+
+    int column_width(int column) const { return holds_points() ? 0 : widths_[static_cast<size_t>(column)]; }
 
     // The record area length of the last file loaded (0 when reading failed).
     size_t loaded_size = 0;
@@ -70,13 +113,23 @@ public:
     bool from_logbook = false;
     size_t selected_row = 0;
     std::string map_link;
+    // Where the rows came from, when not the device's log: the file's format
+    // ("GPX 1.1") and the logger it names, and what the results could not
+    // judge by or took from the positions, a line each.
+    std::string source_format;
+    std::string source_device;
+    std::vector<std::string> source_notes;
 
 private:
     size_t rows_ = 1;
     int columns_ = kInitialBrowserColumns;
     bool headings_ = false;
     std::vector<SbpRecord> records_;
+    std::vector<GpsPoint> points_;
+    PointFields point_fields_;
+    std::vector<PointColumn> point_columns_;
     uint32_t byte_sum_ = 0;
+    uint64_t generation_ = 0;
     std::vector<int> widths_;
 };
 

@@ -237,4 +237,33 @@ int64_t milliseconds_since_2000(const SbpTime& t, uint16_t msec)
     return seconds * 1000 + msec % 1000;
 }
 
+SbpTime sbp_time_at(int64_t ms)
+{
+    const int64_t s = ms / 1000 - (ms % 1000 < 0 ? 1 : 0);
+    const int64_t days = s / 86400 - (s % 86400 < 0 ? 1 : 0);
+    const int64_t of_day = s - days * 86400;
+    // The civil date of a day count (from 2000-03-01, a 400-year era's start).
+    const int64_t z = days - 60;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    const int64_t month = mp < 10 ? mp + 3 : mp - 9;
+    SbpTime t;
+    t.year = static_cast<uint8_t>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+    t.month = static_cast<uint8_t>(month);
+    t.day = static_cast<uint8_t>(doy - (153 * mp + 2) / 5 + 1);
+    t.hour = static_cast<uint8_t>(of_day / 3600);
+    t.minute = static_cast<uint8_t>(of_day / 60 % 60);
+    t.second = static_cast<uint8_t>(of_day % 60);
+    return t;
+}
+
+std::string date_time_text(int64_t ms)
+{
+    const SbpTime t = sbp_time_at(ms);
+    return format("%04d-%02d-%02d %02d:%02d:%02d", 2000 + t.year, t.month, t.day, t.hour, t.minute, t.second);
+}
+
 }  // namespace zr45

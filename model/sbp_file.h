@@ -63,6 +63,11 @@ uint32_t encode_sbp_time(const SbpTime& t);
 // Milliseconds after 2000-01-01 00:00:00 of a decoded date-time and the
 // millisecond count (its value mod 1000 is the millisecond part).
 int64_t milliseconds_since_2000(const SbpTime& t, uint16_t msec);
+// The date-time of a time in milliseconds after 2000-01-01 00:00:00 (from
+// 2000 to 2255), the inverse of milliseconds_since_2000 to the second.
+SbpTime sbp_time_at(int64_t ms_since_2000);
+// "YYYY-MM-DD HH:MM:SS" (UTC) of a time in milliseconds after 2000.
+std::string date_time_text(int64_t ms_since_2000);
 
 // The header: a device frame (id 0xFD, big-endian length and checksum) holding
 // "user,serial,mode,firmware", preceded by its length and padded with 0xFF.

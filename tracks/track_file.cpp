@@ -23,6 +23,18 @@ void note_what_points_hold(GpsTrack& file)
     }
 }
 
+PointFields point_fields(const GpsTrack& file)
+{
+    PointFields f = fields_held(file.points);
+    f.speed = file.has_speed;
+    f.hdop = file.has_hdop;
+    f.satellites = file.has_satellites;
+    f.speed_from_positions = file.speed_from_positions;
+    f.course_from_positions = file.course_from_positions;
+    f.course = f.course && !file.course_from_positions;
+    return f;
+}
+
 const std::vector<std::unique_ptr<TrackReader>>& track_readers()
 {
     static const std::vector<std::unique_ptr<TrackReader>> readers = [] {

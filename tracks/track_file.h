@@ -4,6 +4,7 @@
 // files. Each format has a reader of its own; each gives the same plain
 // points. Where a file holds no recorded speed (or course), it is worked out
 // from the positions, and the file says so.
+#include "model/browser.h"
 #include "model/gps_point.h"
 
 #include <cmath>
@@ -28,6 +29,10 @@ struct GpsTrack {
     bool speed_from_positions = false;
     bool course_from_positions = false;
 };
+
+// The fields a file's points hold, as read: a speed or course filled in from
+// the positions counts as that, not as recorded.
+PointFields point_fields(const GpsTrack& file);
 
 // Whether a number a file gives for an elevation, a speed, a course or an
 // HDOP can be one: within a million of zero. A larger one is damage (and

@@ -117,12 +117,16 @@ TEST_F(OtherLoggersE2E, TheLogbookKeepsAnotherLoggersSessionsAndWritesThemAsGpx)
                      "ride.gpx: session 2024-06-15 08:55:00, 1500 records: already kept",
                      "ride.sbp: session 2024-06-15 06:30:00, 1500 records: added",
                      "ride.sbp: session 2024-06-15 08:55:00, 1500 records: added"}));
+    // NMEA names no logger: its sessions are known by the format.
+    EXPECT_EQ(book({"logbook-add", "ride.NMEA"}).status, 0);
     const RunResult list = book({"logbook", "--csv"});
     std::map<std::string, std::string> device_of;  // ID -> Device
     for (const std::string& line : list.out_lines())
         device_of[csv_cells(line).front()] = csv_cells(line).back();
-    ASSERT_EQ(device_of.size(), 5u) << list.out;
+    ASSERT_EQ(device_of.size(), 7u) << list.out;
     EXPECT_EQ(device_of["ID"], "Device");
+    EXPECT_EQ(std::count_if(device_of.begin(), device_of.end(), [](const auto& d) { return d.second == "NMEA 0183"; }), 2)
+        << list.out;
     std::string gpx_id;
     for (const auto& [id, device] : device_of)
         if (device == "GPSBabel - https://www.gpsbabel.org")
@@ -147,6 +151,26 @@ TEST_F(OtherLoggersE2E, TheLogbookKeepsAnotherLoggersSessionsAndWritesThemAsGpx)
     const RunResult as_log = book({"logbook-export", gpx_id, "out.sbp"});
     EXPECT_EQ(as_log.status, 1);
     EXPECT_NE(as_log.out.find("it can be exported as GPX only"), std::string::npos) << as_log.out;
+}
+
+TEST_F(OtherLoggersE2E, LoadTakesAnyTrackFileWithItsOwnColumns)
+{
+    const RunResult r = zr45({"load", "ride.NMEA", "csv", "points.csv"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const Lines said = r.out_lines();
+    EXPECT_NE(std::find(said.begin(), said.end(), "NMEA 0183: 3000 points"), said.end()) << r.out;
+    std::istringstream csv(contents(path("points.csv")));
+    std::string line;
+    Lines rows;
+    while (std::getline(csv, line))
+        rows.push_back(line.substr(0, line.find('\r')));
+    ASSERT_EQ(rows.size(), 3001u);
+    EXPECT_EQ(csv_cells(rows[0]),
+              (Lines{"Point", "UTC", "Lat", "Lon", "Elevation (m)", "Speed (m/s)", "Course", "HDOP", "Sats"}));
+    const Lines first = csv_cells(rows[1]);
+    EXPECT_EQ(first[0], "1");
+    EXPECT_EQ(first[1], "2024-06-15 06:30:00");
+    EXPECT_EQ(first[2].substr(0, 6), "52.370");
 }
 
 TEST_F(OtherLoggersE2E, BadFilesNameTheirReason)

@@ -85,7 +85,7 @@ TEST_F(BrowseTest, ReadSbpFileStartsAtTheDialogsLastNameAndLoadsTheChoice)
     s.form.OpenDialog1_file_name = "/media/ZR45/GPSLOG.SBP";
     ui.next_file = p;
     EXPECT_EQ(open_log_file(s), 0);
-    EXPECT_EQ(ui.dialogs, Lines{"*.sbp|/media/ZR45/GPSLOG.SBP"});
+    EXPECT_EQ(ui.dialogs, Lines{std::string(kTrackFileFilter) + "|/media/ZR45/GPSLOG.SBP"});
     EXPECT_EQ(s.form.Edit_Filename, p);
     EXPECT_EQ(s.browser.rows(), 2u);
     // Cancelled: nothing happens.

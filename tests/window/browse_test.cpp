@@ -15,6 +15,7 @@
 #include "log_records.h"
 #include "logbook/logbook_ops.h"
 #include "sim/log_memory.h"
+#include "tracks/gpx_writer.h"
 #include "window/controls.h"
 #include "window/modal_watcher.h"
 
@@ -28,6 +29,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QSplitter>
+#include <QTableWidget>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTreeWidget>
@@ -734,6 +736,77 @@ private slots:
         window_->resize(1400, 900);
         QTRY_VERIFY_WITH_TIMEOUT(split->sizes()[1] > 2 * moved[1], kPatientMs);
         QVERIFY(std::abs(double(split->sizes()[0]) / split->sizes()[1] - double(moved[0]) / moved[1]) < 0.02);
+    }
+
+    void aGpxShowsItsPointsResultsAndTrack()
+    {
+        // One of the simulator's rides as a watch writes it: times,
+        // positions and elevation, no speed, course, HDOP or satellites.
+        const std::vector<uint8_t> ride = sim::generate_ride(3600, 1, 0);
+        std::vector<SbpRecord> records;
+        for (size_t i = 0; i < ride.size(); i += kSbpRecordSize)
+            records.push_back(decode_sbp_record(ride.data() + i));
+        std::vector<GpsPoint> points = gps_points(records.data(), records.size());
+        for (GpsPoint& p : points) {
+            p.speed = p.course = p.hdop = NAN;
+            p.satellites = -1;
+        }
+        const QString path = work_->filePath("watch.gpx");
+        QVERIFY(write_whole_file(path.toStdString(), gpx_document(points, "Watch X", "ride")).empty());
+        open_file(path);
+
+        QCOMPARE(child<QLabel>("Label_browse_file")->text(), QString("File: watch.gpx, 3,600 points"));
+        QCOMPARE(child<QLabel>("Label_browse_file")->toolTip(), path + "\nGPX 1.1, Watch X");
+        auto* views = child<QTabWidget>("PageControl_browse");
+        QCOMPARE(views->tabText(0), QString("Points"));
+        // The grid shows the columns the file has.
+        auto* grid = child<QTableView>("StringGrid1");
+        QStringList headings;
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            headings << grid->model()->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(headings, (QStringList{"Point", "Why left out", "UTC", "Lat", "Lon", "Elevation (m)",
+                                        "Speed from positions (m/s)", "Course from positions"}));
+        QCOMPARE(grid->model()->rowCount(), 3600);
+
+        // The results are the ride's, from its positions, and say so.
+        auto* results = child<QTreeWidget>("StringGrid_results");
+        const std::vector<ResultRow> rows = result_rows(session().analysis, SpeedUnit::Knots);
+        QCOMPARE(results->topLevelItemCount(), static_cast<int>(rows.size()));
+        const SpeedAnalysis from_log = speed_analysis(records.data(), records.size());
+        QVERIFY(session().analysis.results.best_10s && from_log.results.best_10s);
+        QVERIFY(std::abs(session().analysis.results.best_10s->speed() - from_log.results.best_10s->speed()) < 0.25);
+        views->setCurrentIndex(1);
+        auto* notes = child<QLabel>("Label_source_notes");
+        QVERIFY(notes->isVisible());
+        QCOMPARE(notes->text().split('\n').front(), QString("Speeds from positions: the file records none"));
+
+        // The track draws the ride in its speed colours.
+        auto* track = child<TrackView>("TrackView");
+        QVERIFY(track->track_rect().contains(track->point_position(session().analysis.track.points.size() / 2)));
+        const QImage drawn = track->grab().toImage();
+        int coloured = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                coloured += QColor(drawn.pixel(x, y)).saturation() > 150;
+        QVERIFY(coloured > 500);
+        QVERIFY(window_->grab().save(ZR45_BUILD_DIR "/zr45util-browse-gpx.png"));
+
+        // The file went into the logbook under the watch's name.
+        child<QTabWidget>("PageControl")->setCurrentWidget(child<QWidget>("TabSheet_logbook"));
+        auto* logbook = child<QTableWidget>("StringGrid_logbook");
+        QTRY_COMPARE_WITH_TIMEOUT(logbook->rowCount(), 2, kPatientMs);  // the bests, the session
+        const int device = logbook->columnCount() - 1;
+        QCOMPARE(logbook->horizontalHeaderItem(device)->text(), QString("Device"));
+        QCOMPARE(logbook->item(1, device)->text(), QString("Watch X"));
+        QVERIFY(window_->grab().save(ZR45_BUILD_DIR "/zr45util-logbook-device.png"));
+
+        // Opened from there, it is the same ride.
+        const QPoint row = logbook->visualItemRect(logbook->item(1, 1)).center();
+        QTest::mouseClick(logbook->viewport(), Qt::LeftButton, {}, row);
+        QTest::mouseDClick(logbook->viewport(), Qt::LeftButton, {}, row);
+        QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>("Label_browse_file")->text(), QString("Session 2024-06-15 08:30, 3,600 points"),
+                                  kPatientMs);
+        QCOMPARE(grid->model()->columnCount(), headings.size());
     }
 
     void aSessionFromTheLogbookIsNamedAsASession()
