@@ -13,7 +13,7 @@ const char* const kUsage =
     "usage: zr45util [--port PATH] [FILE]\n"
     "The window of the ZR45 utility; zr45 is its command line.\n"
     "  -p, --port PATH  choose this serial port (a device path such as /dev/ttyACM0)\n"
-    "  FILE             open this log file at start and show it on the \"Browse\" page\n"
+    "  FILE             open this log or track file (GPX, NMEA, FIT) at start and show it on the \"Browse\" page\n"
     "  -h, --help       this text\n"
     "  --version        the program's version\n";
 

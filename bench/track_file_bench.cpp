@@ -1,7 +1,14 @@
 // A day of another logger's track: 86,400 points at 1 Hz as GPX 1.0 (about
 // 20 MB, every point with time, elevation, speed, course, satellites and
-// HDOP), read and analysed session by session, as `zr45 results` does it.
+// HDOP), read and analysed session by session, as `zr45 results` does it;
+// and the same day as a FIT file, which GPSBabel reads for us; and the GPX
+// opened on the Browse page: its table of points and its newest session's
+// results.
 #include "analysis/log_sessions.h"
+#include "core/session.h"
+#include "host/process.h"
+#include "log/browse.h"
+#include "log/results.h"
 #include "largest_log.h"
 #include "model/text.h"
 #include "tracks/track_file.h"
@@ -56,5 +63,39 @@ void BM_GpxDayReadAndResults(benchmark::State& state)
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_GpxDayReadAndResults)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GpxDayOnBrowse(benchmark::State& state)
+{
+    const std::string path = (std::filesystem::temp_directory_path() / "zr45-bench-browse-day.gpx").string();
+    std::ofstream(path, std::ios::binary) << gpx_day();
+    for (auto _ : state) {
+        zr45::Session s;
+        if (zr45::open_chosen_log_file(s, path) != 0)
+            state.SkipWithError("the GPX did not load");
+        zr45::analyse_browser_records(s);
+        benchmark::DoNotOptimize(s.analysis);
+    }
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_GpxDayOnBrowse)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FitDayReadAndResults(benchmark::State& state)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path();
+    const std::string gpx = (dir / "zr45-bench-fit-day.gpx").string();
+    const std::string fit = (dir / "zr45-bench-day.fit").string();
+    std::ofstream(gpx, std::ios::binary) << gpx_day();
+    const bool made =
+        zr45::run_program_and_wait("gpsbabel", {"-i", "gpx", "-f", gpx, "-o", "garmin_fit", "-F", fit}, {}).succeeded();
+    std::filesystem::remove(gpx);
+    if (!made) {
+        state.SkipWithError("GPSBabel made no FIT file");
+        return;
+    }
+    state.counters["MB"] = double(std::filesystem::file_size(fit)) / 1e6;
+    read_and_analyse(state, fit);
+    std::filesystem::remove(fit);
+}
+BENCHMARK(BM_FitDayReadAndResults)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
