@@ -356,11 +356,24 @@ void LogbookPage::Button_logbook_exportClick()
     const std::vector<int64_t> ids = selected_ids();
     if (ids.empty())
         return;
+    // The device's own sessions go out as log files (or GPX, by the name's
+    // ending), another logger's as GPX, the one form its points have.
+    auto own_log = [this](int64_t id) {
+        for (const KeptSession& k : view_.sessions)
+            if (k.id == id)
+                return k.device.empty();
+        return true;
+    };
+    auto file_name = [&](int64_t id) {
+        return qs(format("session_%lld.%s", static_cast<long long>(id), own_log(id) ? "sbp" : "gpx"));
+    };
     // One session into a file named here; several into a folder, a file each.
     if (ids.size() == 1) {
-        const QString file = QFileDialog::getSaveFileName(page_, "Export the session",
-                                                          qs(format("session_%lld.sbp", static_cast<long long>(ids[0]))),
-                                                          "Log files (*.sbp)");
+        const bool own = own_log(ids[0]);
+        QString file = QFileDialog::getSaveFileName(page_, "Export the session", file_name(ids[0]),
+                                                    own ? "Log files (*.sbp);;GPX 1.1 (*.gpx)" : "GPX 1.1 (*.gpx)");
+        if (!own && !file.isEmpty() && !file.endsWith(".gpx", Qt::CaseInsensitive))
+            file += ".gpx";
         if (!file.isEmpty())
             export_logbook_session(s_, logbook_, ids[0], file.toStdString(), Overwrite::Agreed);
         return;
@@ -369,9 +382,7 @@ void LogbookPage::Button_logbook_exportClick()
     if (folder.isEmpty())
         return;
     for (int64_t id : ids)
-        export_logbook_session(s_, logbook_, id,
-                               (folder + "/" + qs(format("session_%lld.sbp", static_cast<long long>(id)))).toStdString(),
-                               Overwrite::Ask);
+        export_logbook_session(s_, logbook_, id, (folder + "/" + file_name(id)).toStdString(), Overwrite::Ask);
 }
 
 }  // namespace zr45

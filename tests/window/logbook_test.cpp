@@ -13,10 +13,13 @@
 #include "log_records.h"
 #include "logbook/logbook_ops.h"
 #include "sim/log_memory.h"
+#include "tracks/gpx_writer.h"
 #include "window/controls.h"
 #include "window/modal_watcher.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -96,7 +99,7 @@ private:
         const QString file = home_->filePath("rides.sbp");
         testing::write_file(file.toStdString(), bytes);
         window_->open_log_file(file.toStdString());
-        QVERIFY(memo_has(QString("Logbook: %1 sessions added, 0 already kept").arg(rides)));
+        QVERIFY(memo_has(QString("Logbook: %1 session%2 added, 0 already kept").arg(rides).arg(rides == 1 ? "" : "s")));
     }
     QTableWidget* show_logbook()
     {
@@ -312,6 +315,44 @@ private slots:
 
     // The table takes the page at any size of the window, its columns share
     // the width, and a selected row's bold headings are not cut.
+    void eachSessionIsExportedInTheFormItsPointsHave()
+    {
+        start_window();
+        open_rides(1, 1200);
+        // A watch's GPX of another ride, later that day.
+        const std::vector<uint8_t> ride = sim::generate_ride(1200, 1, 1200 + sim::kRideGapSeconds);
+        std::vector<SbpRecord> records;
+        for (size_t i = 0; i < ride.size(); i += kSbpRecordSize)
+            records.push_back(decode_sbp_record(ride.data() + i));
+        const QString gpx = home_->filePath("watch.gpx");
+        QVERIFY(write_whole_file(gpx.toStdString(),
+                                 gpx_document(gps_points(records.data(), records.size()), "Watch X", "ride"))
+                    .empty());
+        window_->open_log_file(gpx.toStdString());
+        QVERIFY(memo_has("Logbook: 1 session added, 0 already kept"));
+        QTableWidget* table = show_logbook();
+        QCOMPARE(table->rowCount(), 3);
+        const int device = table->columnCount() - 1;
+        const int watch_row = table->item(1, device)->text() == "Watch X" ? 1 : 2;
+        QCOMPARE(table->item(3 - watch_row, device)->text(), QString("ZR45 0"));
+
+        ModalWatcher boxes;
+        boxes.next_file = home_->filePath("out.gpx");
+        table->selectRow(watch_row);
+        QTest::mouseClick(child<QPushButton>("Button_logbook_export"), Qt::LeftButton);
+        QVERIFY(QString::fromStdString(boxes.dialog_started_with.back()).endsWith(".gpx"));
+        QFile out(home_->filePath("out.gpx"));
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        QVERIFY(out.readAll().contains("<gpx version=\"1.1\""));
+
+        boxes.next_file = home_->filePath("own.sbp");
+        table->selectRow(3 - watch_row);
+        QTest::mouseClick(child<QPushButton>("Button_logbook_export"), Qt::LeftButton);
+        QVERIFY(QString::fromStdString(boxes.dialog_started_with.back()).endsWith(".sbp"));
+        QCOMPARE(QFileInfo(home_->filePath("own.sbp")).size(), qint64(64 + 1200 * kSbpRecordSize));
+        QCOMPARE(boxes.texts, std::vector<std::string>{});
+    }
+
     void theTableFillsThePageWithNoHeadingCut()
     {
         start_window();
