@@ -767,6 +767,8 @@ private slots:
         QCOMPARE(headings, (QStringList{"Point", "Why left out", "UTC", "Lat", "Lon", "Elevation (m)",
                                         "Speed from positions (m/s)", "Course from positions"}));
         QCOMPARE(grid->model()->rowCount(), 3600);
+        views->setCurrentIndex(0);
+        QVERIFY(window_->grab().save(ZR45_BUILD_DIR "/zr45util-browse-gpx-points.png"));
 
         // The results are the ride's, from its positions, and say so.
         auto* results = child<QTreeWidget>("StringGrid_results");
