@@ -224,7 +224,9 @@ void LogbookPage::show_rows(const std::vector<int64_t>& keep)
                 }
                 table_->setItem(row, column, item);
             }
-            table_->setItem(row, device_column, cell(qs(device_text(k)), false));
+            QTableWidgetItem* logger = cell(qs(device_text(k)), false);
+            logger->setToolTip(logger->text());
+            table_->setItem(row, device_column, logger);
             if (std::find(keep.begin(), keep.end(), k.id) != keep.end())
                 table_->selectionModel()->select(table_->model()->index(row, 0),
                                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -249,6 +251,8 @@ void LogbookPage::size_columns()
         heading.sortIndicator = c == sort_column_ ? QStyleOptionHeader::SortDown : QStyleOptionHeader::None;
         heading.text = table_->horizontalHeaderItem(c)->text();
         int width = header->style()->sizeFromContents(QStyle::CT_HeaderSection, &heading, QSize(), header).width();
+        if (c == table_->columnCount() - 1)
+            device_least_ = width;
         // The bests' label spans three columns.
         for (int r = c == 1 ? 1 : 0; r < table_->rowCount(); ++r) {
             const QTableWidgetItem* item = table_->item(r, c);
@@ -264,22 +268,32 @@ void LogbookPage::size_columns()
 
 void LogbookPage::spread_columns()
 {
+    std::vector<int> widths = widths_;
     std::vector<int> shown;
     int total = 0;
-    for (int c = 0; c < static_cast<int>(widths_.size()); ++c) {
+    for (int c = 0; c < static_cast<int>(widths.size()); ++c) {
         if (!table_->isColumnHidden(c)) {
             shown.push_back(c);
-            total += widths_[static_cast<size_t>(c)];
+            total += widths[static_cast<size_t>(c)];
         }
     }
     if (shown.empty())
         return;
+    // A logger's name can be long ("GPSBabel - https://www.gpsbabel.org"):
+    // where the page is short of room, the last column, Device, gives way
+    // first, down to its heading; its cells are whole in their tips.
+    const int room = table_->viewport()->width();
+    if (int& device = widths.back(); total > room && device > device_least_) {
+        const int cut = std::min(total - room, device - device_least_);
+        device -= cut;
+        total -= cut;
+    }
     // The room beyond the columns' own widths goes to them alike, to the last pixel.
-    const int extra = std::max(0, table_->viewport()->width() - total);
+    const int extra = std::max(0, room - total);
     const int n = static_cast<int>(shown.size());
     for (int i = 0; i < n; ++i)
         table_->setColumnWidth(shown[static_cast<size_t>(i)],
-                               widths_[static_cast<size_t>(shown[static_cast<size_t>(i)])] + extra * (i + 1) / n -
+                               widths[static_cast<size_t>(shown[static_cast<size_t>(i)])] + extra * (i + 1) / n -
                                    extra * i / n);
 }
 

@@ -317,24 +317,29 @@ private slots:
     // the width, and a selected row's bold headings are not cut.
     void eachSessionIsExportedInTheFormItsPointsHave()
     {
+        const char* const kLongName = "GPSBabel - https://www.gpsbabel.org";
         start_window();
         open_rides(1, 1200);
-        // A watch's GPX of another ride, later that day.
+        // A GPX of another ride, later that day, from a program with a long name.
         const std::vector<uint8_t> ride = sim::generate_ride(1200, 1, 1200 + sim::kRideGapSeconds);
         std::vector<SbpRecord> records;
         for (size_t i = 0; i < ride.size(); i += kSbpRecordSize)
             records.push_back(decode_sbp_record(ride.data() + i));
         const QString gpx = home_->filePath("watch.gpx");
         QVERIFY(write_whole_file(gpx.toStdString(),
-                                 gpx_document(gps_points(records.data(), records.size()), "Watch X", "ride"))
+                                 gpx_document(gps_points(records.data(), records.size()), kLongName, "ride"))
                     .empty());
         window_->open_log_file(gpx.toStdString());
         QVERIFY(memo_has("Logbook: 1 session added, 0 already kept"));
         QTableWidget* table = show_logbook();
         QCOMPARE(table->rowCount(), 3);
         const int device = table->columnCount() - 1;
-        const int watch_row = table->item(1, device)->text() == "Watch X" ? 1 : 2;
+        const int watch_row = table->item(1, device)->text() == kLongName ? 1 : 2;
         QCOMPARE(table->item(3 - watch_row, device)->text(), QString("ZR45 0"));
+        // The name gives way in its column, whole in its tip: the page needs no scrolling.
+        QCOMPARE(table->item(watch_row, device)->toolTip(), QString(kLongName));
+        QCOMPARE(table->horizontalHeader()->length(), table->viewport()->width());
+        QVERIFY(window_->grab().save(ZR45_BUILD_DIR "/zr45util-logbook-long-device.png"));
 
         ModalWatcher boxes;
         boxes.next_file = home_->filePath("out.gpx");
