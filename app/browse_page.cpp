@@ -372,10 +372,10 @@ void BrowsePage::show_file()
     const QString rows = browser_.holds_points() ? "points" : "records";
     views_->setTabText(0, browser_.holds_points() ? "Points" : "Records");
     QStringList notes;
-    for (const std::string& note : browser_.source_notes)
+    for (const std::string& note : browser_.source_notes())
         notes << qs(note);
     notes_->setText(notes.join('\n'));
-    notes_->setVisible(!browser_.source_notes.empty());
+    notes_->setVisible(!notes.isEmpty());
     if (records == 0 || (browser_.loaded_path.empty() && !browser_.from_logbook)) {
         file_->setText("No log loaded");
         file_->setToolTip({});

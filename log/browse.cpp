@@ -29,13 +29,12 @@ bool load_track_file(Session& s, const std::string& path)
     table.from_logbook = false;
     table.source_format = file.format;
     table.source_device = file.device;
-    table.source_notes = judging_notes(fields);
     s.log_line("Track file loaded");
     s.log_line(format("%s%s%s: %zu points", file.format.c_str(), file.device.empty() ? "" : " from ",
                       file.device.c_str(), table.row_counter()));
     if (!read.note.empty())
         s.log_line(read.note);
-    for (const std::string& note : table.source_notes)
+    for (const std::string& note : table.source_notes())
         s.log_line(note);
     return true;
 }

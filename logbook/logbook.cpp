@@ -547,6 +547,19 @@ bool Logbook::session_records(int64_t id, std::vector<uint8_t>& header, std::vec
     return true;
 }
 
+bool Logbook::session_logger(int64_t id, KeptSession& k, bool& found)
+{
+    Statement q(db_, "SELECT serial, device FROM sessions WHERE id = ?");
+    q.bind(1, id);
+    found = q.step();
+    if (!found)
+        return q.ok() || fail_sqlite(q.code());
+    k.id = id;
+    k.serial_number = static_cast<int32_t>(q.integer(0));
+    k.device = q.text(1);
+    return true;
+}
+
 bool Logbook::session_points(int64_t id, std::vector<GpsPoint>& points, bool& found)
 {
     Statement q(db_, "SELECT bytes, points FROM records WHERE session = ?");

@@ -117,6 +117,9 @@ public:
     bool session_records(int64_t id, std::vector<uint8_t>& header, std::vector<uint8_t>& records, bool& found);
     // A session's points, as read from any kind of file.
     bool session_points(int64_t id, std::vector<GpsPoint>& points, bool& found);
+    // What a session is known by besides its start: its id, serial number
+    // and device (the rest of k is left alone); found as above.
+    bool session_logger(int64_t id, KeptSession& k, bool& found);
     // Removes the sessions, all or none: when an id is not kept, nothing is
     // removed and missing names it.
     bool remove(const std::vector<int64_t>& ids, std::optional<int64_t>& missing);

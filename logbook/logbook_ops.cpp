@@ -61,13 +61,11 @@ bool add_file(Session& s, Logbook& book, const std::string& file, std::vector<Ad
     return false;
 }
 
-// A kept session's records; false when it cannot be read or is not kept (said in the log).
-bool read_session(Session& s, const std::string& logbook, int64_t id, std::vector<uint8_t>& header,
+// A kept session's records from an open logbook; false when they cannot be
+// read or it is not kept (said in the log).
+bool read_session(Session& s, Logbook& book, const std::string& logbook, int64_t id, std::vector<uint8_t>& header,
                   std::vector<uint8_t>& records)
 {
-    Logbook book;
-    if (!open_logbook(s, book, logbook))
-        return false;
     bool found = false;
     if (!book.session_records(id, header, records, found)) {
         s.log_line(book.error());
@@ -76,17 +74,6 @@ bool read_session(Session& s, const std::string& logbook, int64_t id, std::vecto
     if (!found)
         s.log_line(format("Logbook %s: no session %lld", logbook.c_str(), static_cast<long long>(id)));
     return found;
-}
-
-// The logger a kept session comes from, as the session list names it.
-std::string kept_device(Logbook& book, int64_t id)
-{
-    std::vector<KeptSession> kept;
-    if (book.sessions(kept))
-        for (const KeptSession& k : kept)
-            if (k.id == id)
-                return device_text(k);
-    return {};
 }
 
 bool ends_with_gpx(const std::string& file)
@@ -279,9 +266,10 @@ int export_logbook_session(Session& s, const std::string& logbook, int64_t id, c
 {
     if (ends_with_gpx(file))
         return export_logbook_gpx(s, logbook, id, file, overwrite);
+    Logbook book;
     std::vector<uint8_t> header;
     std::vector<uint8_t> records;
-    if (!read_session(s, logbook, id, header, records))
+    if (!open_logbook(s, book, logbook) || !read_session(s, book, logbook, id, header, records))
         return 1;
     if (records.empty()) {
         s.log_line(format("Session %lld comes from another logger's file: it can be exported as GPX only (FILE.gpx)",
@@ -329,29 +317,26 @@ int remove_logbook_sessions(Session& s, const std::string& logbook, const std::v
 
 int open_logbook_session(Session& s, const std::string& logbook, int64_t id)
 {
+    Logbook book;
     std::vector<uint8_t> header;
     std::vector<uint8_t> records;
-    if (!read_session(s, logbook, id, header, records))
+    if (!open_logbook(s, book, logbook) || !read_session(s, book, logbook, id, header, records))
         return 1;
     if (records.empty()) {
-        // Another logger's points, with the columns of what its file recorded.
-        Logbook book;
-        std::vector<GpsPoint> points;
+        // Another logger's points, with the columns of what its file
+        // recorded, filled in as when the file is read.
+        GpsTrack kept;
+        KeptSession logger;
         bool found = false;
-        if (!open_logbook(s, book, logbook))
-            return 1;
-        if (!book.session_points(id, points, found) || !found) {
+        if (!book.session_points(id, kept.points, found) || !book.session_logger(id, logger, found)) {
             s.log_line(book.error());
             return 1;
         }
-        PointFields fields = fields_held(points);
-        const FilledFrom filled = fill_from_positions(points, kPauseSeconds);
-        fields.speed_from_positions = filled.speed;
-        fields.course_from_positions = filled.course;
-        const size_t count = points.size();
-        s.browser.show_points(std::move(points), fields);
-        s.browser.source_notes = judging_notes(fields);
-        s.browser.source_device = kept_device(book, id);
+        note_what_points_hold(kept);
+        fill_from_positions(kept);
+        const size_t count = kept.points.size();
+        s.browser.show_points(std::move(kept.points), point_fields(kept));
+        s.browser.source_device = device_text(logger);
         s.browser.loaded_path.clear();
         s.browser.from_logbook = true;
         analyse_browser_records(s);

@@ -224,7 +224,6 @@ void BrowserModel::reset(size_t n)
     point_fields_ = {};
     source_format.clear();
     source_device.clear();
-    source_notes.clear();
     records_.clear();
     records_.shrink_to_fit();
     records_.reserve(n);

@@ -114,11 +114,15 @@ public:
     size_t selected_row = 0;
     std::string map_link;
     // Where the rows came from, when not the device's log: the file's format
-    // ("GPX 1.1") and the logger it names, and what the results could not
-    // judge by or took from the positions, a line each.
+    // ("GPX 1.1") and the logger it names.
     std::string source_format;
     std::string source_device;
-    std::vector<std::string> source_notes;
+    // What the results of another logger's points could not judge by or
+    // took from the positions, a line each (judging_notes); none for records.
+    std::vector<std::string> source_notes() const
+    {
+        return holds_points() ? judging_notes(point_fields_) : std::vector<std::string>();
+    }
 
 private:
     size_t rows_ = 1;

@@ -122,12 +122,16 @@ TrackRead read_track(const std::string& path, bool fill)
         return result;
     const TrackReader* reader = reader_for(head);
     result = reader ? read_other_logger(path, *reader) : read_device_log(path);
-    if (result.ok && fill) {
-        const FilledFrom filled = fill_from_positions(result.file.points, kPauseSeconds);
-        result.file.speed_from_positions = filled.speed;
-        result.file.course_from_positions = filled.course;
-    }
+    if (result.ok && fill)
+        fill_from_positions(result.file);
     return result;
+}
+
+void fill_from_positions(GpsTrack& file)
+{
+    const FilledFrom filled = fill_from_positions(file.points, kPauseSeconds);
+    file.speed_from_positions = filled.speed;
+    file.course_from_positions = filled.course;
 }
 
 FilledFrom fill_from_positions(std::vector<GpsPoint>& p, double gap_s)

@@ -80,6 +80,9 @@ struct FilledFrom {
     bool course = false;
 };
 FilledFrom fill_from_positions(std::vector<GpsPoint>& points, double gap_s);
+// The same for a file's points, not across a pause (kPauseSeconds), noting
+// in the file what it filled (speed_from_positions, course_from_positions).
+void fill_from_positions(GpsTrack& file);
 
 // Milliseconds after 2000-01-01 00:00:00 UTC of an ISO 8601 date-time
 // ("2024-06-15T10:00:00Z", with a fraction, or an offset "+02:00");

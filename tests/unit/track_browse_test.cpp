@@ -168,7 +168,7 @@ TEST_F(TrackBrowseTest, AGpxLoadsItsPointsWithTheColumnsItHolds)
     ASSERT_EQ(open_chosen_log_file(s, log), 0);
     EXPECT_FALSE(m.holds_points());
     EXPECT_EQ(m.columns(), kBrowserColumns);
-    EXPECT_TRUE(m.source_notes.empty());
+    EXPECT_TRUE(m.source_notes().empty());
     EXPECT_EQ(s.form.Edit_Filename, log);
 }
 
@@ -197,7 +197,7 @@ TEST_F(TrackBrowseTest, AnotherLoggersSessionOpensFromTheLogbook)
     EXPECT_TRUE(m.holds_points() && m.from_logbook);
     EXPECT_EQ(m.source_device, "Watch X");
     EXPECT_EQ(m.cell(0, 5), "Speed from positions (m/s)");
-    EXPECT_EQ(m.source_notes.front(), "Speeds from positions: the file records none");
+    EXPECT_EQ(m.source_notes().front(), "Speeds from positions: the file records none");
     ASSERT_TRUE(s.analysis.results.best_10s);
     EXPECT_NEAR(s.analysis.results.best_10s->speed(), 0.00005 * 111195, 0.05);
 }
