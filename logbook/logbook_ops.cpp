@@ -335,7 +335,9 @@ int open_logbook_session(Session& s, const std::string& logbook, int64_t id)
         note_what_points_hold(kept);
         fill_from_positions(kept);
         const size_t count = kept.points.size();
-        s.browser.show_points(std::move(kept.points), point_fields(kept));
+        // Before the points move: the order of a call's arguments is open.
+        const PointFields fields = point_fields(kept);
+        s.browser.show_points(std::move(kept.points), fields);
         s.browser.source_device = device_text(logger);
         s.browser.loaded_path.clear();
         s.browser.from_logbook = true;
