@@ -389,6 +389,9 @@ private slots:
         QVERIFY(pages->height() > window_->height() * 7 / 10);
         QVERIFY(child<QPlainTextEdit>("Memo_MP")->height() >= 3 * child<QPlainTextEdit>("Memo_MP")->fontMetrics().height());
         QVERIFY(window_->grab().save(ZR45_BUILD_DIR "/zr45util-smallest.png"));
+        auto* views = child<QTabWidget>("PageControl_browse");
+        views->setCurrentIndex(views->count() - 2);  // the turns
+        QVERIFY(window_->grab().save(ZR45_BUILD_DIR "/zr45util-smallest-turns.png"));
         for (const char* name : {"TabSheet_sno", "TabSheet_logdata", "TabBIT", "TabSheet_device"}) {
             QWidget* content = child<QWidget>(name);
             pages->setCurrentWidget(content->parentWidget());
