@@ -311,7 +311,7 @@ void BrowsePage::Button_pictureClick()
         return;
     // The dialog asked before a file there is replaced.
     const QByteArray png =
-        session_picture_png(title(), best_results_line(s_.analysis.results, view_.unit()), *graph_, *track_);
+        session_picture_png(title(), picture_results(s_.analysis, view_.unit()), *graph_, *track_);
     const std::string name = path.toStdString();
     if (const std::string failure = write_whole_file(name, png.toStdString()); failure.empty())
         s_.log_line("Picture saved to " + name);

@@ -40,6 +40,23 @@ static void load_pictures() { Q_INIT_RESOURCE(zr45util); }
 
 namespace zr45 {
 
+namespace {
+
+// The logo and the connection group on one short strip at the top: the
+// pages below take the room.
+constexpr QRect kLogo{0, 4, 74, 71};
+constexpr QRect kConnection{86, 2, 417, 73};
+constexpr int kPagesTop = 80;
+// The message log: a few lines in a small window, more in a larger one.
+constexpr int kMemoLeast = 52, kMemoMost = 89;
+
+}  // namespace
+
+QSize first_start_size(const QSize& available)
+{
+    return QSize(available.width() * 3 / 4, available.height() * 3 / 4).expandedTo(TForm1::kUsualSize);
+}
+
 TForm1::TForm1(SettingsStore& store, PortDiscovery discovery, QWidget* parent)
     : QWidget(parent),
       store_(store),
@@ -54,7 +71,7 @@ TForm1::TForm1(SettingsStore& store, PortDiscovery discovery, QWidget* parent)
     setObjectName("TForm1");
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
-    // It opens at its usual size and grows, never below it (resizeEvent lays it out).
+    // It never gets smaller than this (resizeEvent lays it out).
     setMinimumSize(kUsualSize);
     resize(kUsualSize);
 
@@ -65,7 +82,7 @@ TForm1::TForm1(SettingsStore& store, PortDiscovery discovery, QWidget* parent)
 
     logo_ = new QLabel(panel_);
     logo_->setObjectName("Image2");
-    logo_->setGeometry(24, 8, 177, 169);
+    logo_->setGeometry(kLogo);
     logo_->setPixmap(picture("logo.jpg"));
     logo_->setScaledContents(true);
     logo_->setAlignment(Qt::AlignCenter);
@@ -76,7 +93,7 @@ TForm1::TForm1(SettingsStore& store, PortDiscovery discovery, QWidget* parent)
 
     pages_ = new QTabWidget(panel_);
     pages_->setObjectName("PageControl");
-    pages_->setGeometry(12, 184, 621, 313);
+
     // A page of fixed layout keeps it in the middle of a larger window; the
     // "Browse" and "Logbook" pages lay themselves out over all of their room.
     auto add_page = [this](const char* name, const char* caption) {
@@ -115,7 +132,6 @@ TForm1::TForm1(SettingsStore& store, PortDiscovery discovery, QWidget* parent)
 
     memo_ = new QPlainTextEdit(panel_);
     memo_->setObjectName("Memo_MP");
-    memo_->setGeometry(13, 504, 620, 89);
     memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memo_->setLineWrapMode(QPlainTextEdit::NoWrap);
     memo_->viewport()->installEventFilter(this);
@@ -185,30 +201,36 @@ void TForm1::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     // The logo and the connection group stay together in the middle; the
-    // pages and the message memo take the extra room.
-    const QSize extra = size() - kUsualSize;
+    // pages take the extra room, the message log a little of it.
     panel_->setGeometry(rect());
-    const int shift = std::max(0, extra.width() / 2);
-    logo_->move(24 + shift, 8);
-    connection_->move(216 + shift, 4);
-    pages_->setGeometry(12, 184, 621 + extra.width(), 313 + extra.height());
-    memo_->setGeometry(13, 504 + extra.height(), 620 + extra.width(), 89);
+    const int shift = (width() - kConnection.right()) / 2;
+    logo_->move(kLogo.topLeft() + QPoint(shift, 0));
+    connection_->move(kConnection.topLeft() + QPoint(shift, 0));
+    const int memo_height = std::clamp((height() - kPagesTop) / 8, kMemoLeast, kMemoMost);
+    const int memo_top = height() - 15 - memo_height;
+    pages_->setGeometry(12, kPagesTop, width() - 24, memo_top - 7 - kPagesTop);
+    memo_->setGeometry(13, memo_top, width() - 25, memo_height);
 }
 
 void TForm1::restore_place(std::vector<std::string>& unused)
 {
     const std::optional<WindowPlace> place = window_place_load(store_, unused);
-    if (!place)
-        return;
-    // A place on no screen (one unplugged since) is not used: the window
-    // opens where the desktop puts it.
-    const QRect rect(place->x, place->y, place->width, place->height);
+    // Without a place to use (none stored, or one on no screen, unplugged
+    // since), it opens in the middle of the main screen, at a size for it.
+    const QRect rect = place ? QRect(place->x, place->y, place->width, place->height) : QRect();
     const QList<QScreen*> screens = QGuiApplication::screens();
-    if (std::none_of(screens.begin(), screens.end(), [&rect](const QScreen* screen) {
+    if (!place || std::none_of(screens.begin(), screens.end(), [&rect](const QScreen* screen) {
             const QRect seen = screen->availableGeometry().intersected(rect);
             return seen.width() >= kSeenAtLeast.width() && seen.height() >= kSeenAtLeast.height();
-        }))
+        })) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect available = screen->availableGeometry();
+            QRect first(QPoint(0, 0), first_start_size(available.size()));
+            first.moveCenter(available.center());
+            setGeometry(first);
+        }
         return;
+    }
     setGeometry(rect);
     if (place->maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
@@ -232,13 +254,13 @@ void TForm1::start_device_monitor()
 
 void TForm1::build_connection_group(QWidget* panel)
 {
-    QGroupBox* group = group_at(panel, "GroupBox_Port", "Connection", {216, 4, 417, 165});
+    QGroupBox* group = group_at(panel, "GroupBox_Port", "Connection", kConnection);
     connection_ = group;
 
     port_box_ = new PortBox(group, binder_);
     port_box_->setObjectName("ComboBox_COM");
-    port_box_->setGeometry(21, 70, 122, 23);
-    label_at(group, "Port", {21, 48, 100, 20});
+    port_box_->setGeometry(52, 33, 146, 24);
+    label_at(group, "Port", {16, 35, 34, 20});
     port_box_->before_popup = [this] { ComboBox_COMDropDown(); };
 
     // The baud list: never shown; its position is the one every connection uses.
@@ -250,7 +272,7 @@ void TForm1::build_connection_group(QWidget* panel)
     binder_.bind_index(baud, &FormState::ComboBox_COM_Baud);
     binder_.bind(nullptr, [baud](const FormState& f) { baud->setEnabled(f.ComboBox_COM_Baud_enabled); });
 
-    connect_button_ = binder_.operation_button(group, "BitBtn_connect", "Connect ", {152, 56, 90, 50},
+    connect_button_ = binder_.operation_button(group, "BitBtn_connect", "Connect ", {212, 25, 90, 40},
                                                [this] { BitBtn_connectClick(); }, &FormState::BitBtn_connect_enabled);
     connect(connect_button_, &QPushButton::clicked, this, [this] {
         if (!session_.device.connected)  // the not-connected look hands the focus back to Connect
@@ -260,7 +282,7 @@ void TForm1::build_connection_group(QWidget* panel)
 
     exit_button_ = new QPushButton("&Exit", group);
     exit_button_->setObjectName("BitBtn_Exit");
-    exit_button_->setGeometry(272, 56, 90, 48);
+    exit_button_->setGeometry(312, 25, 90, 40);
     connect(exit_button_, &QPushButton::clicked, this, [this] { request_exit(); });
 }
 

@@ -37,6 +37,10 @@ class PortBox;
 class QtFrontEnd;
 class SettingsStore;
 
+// The window's size at its first start, with no stored place: about three
+// quarters of the screen's available room, never below its smallest size.
+QSize first_start_size(const QSize& available);
+
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
@@ -79,10 +83,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The window's size when it opens, its smallest; the room of a page of
-    // fixed layout.
+public:
+    // The window's smallest size; the room of a page of fixed layout.
     static constexpr QSize kUsualSize{645, 608};
     static constexpr QSize kPageSize{615, 285};
+
+private:
     // How much of a stored place must be on a screen for the window to open there.
     static constexpr QSize kSeenAtLeast{100, 50};
     // Tab positions of the technician's pages.
@@ -93,7 +99,8 @@ private:
 
     void build_connection_group(QWidget* panel);
     // Puts the window where the store says it stood, when that is on a
-    // screen; a stored value that is no place gets its line in unused.
+    // screen, else in the middle of the main screen at its first start's
+    // size; a stored value that is no place gets its line in unused.
     void restore_place(std::vector<std::string>& unused);
     void start_device_monitor();
 

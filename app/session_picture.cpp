@@ -2,13 +2,13 @@
 
 #include "app/speed_graph.h"
 #include "app/track_view.h"
+#include "app/widget_helpers.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
-#include <QStringList>
 
-#include <cstring>
+#include <algorithm>
 
 namespace zr45 {
 
@@ -17,45 +17,84 @@ namespace {
 // Drawn at twice the scale of the window's views: their texts and lines stay
 // as legible as on the screen.
 constexpr int kScale = 2;
-constexpr int kHeadingHeight = 46, kGraphHeight = 260, kTrackHeight = 460;  // before the scale
+// Before the scale: the title's line, the results' two lines, the graph and the track.
+constexpr int kTitleHeight = 26, kResultsHeight = 38, kGraphHeight = 260, kTrackHeight = 460;
+constexpr int kTextMargin = 8;
 
 }  // namespace
 
-QString best_results_line(const SpeedResults& results, SpeedUnit unit)
+std::vector<PictureResult> picture_results(const SpeedAnalysis& analysis, SpeedUnit unit)
 {
-    QStringList parts;
-    for (const NamedResult& r : named_results(results)) {
-        if (std::strcmp(r.name, "1 hour") == 0)
+    std::vector<PictureResult> cells;
+    for (const ResultRow& row : result_rows(analysis, unit)) {
+        if (row.name == "Left out")  // no result, and in the track's colours already
             continue;
-        parts << QString("%1 %2").arg(r.name, r.run ? QString::number(speed_in(unit, r.speed), 'f', 2) : QString("-"));
+        // A duration's unit is its own form.
+        const bool with_unit = row.value != "-" && row.name != "Duration";
+        cells.push_back({qs(row.name), qs(row.value + (with_unit ? " " + row.unit : ""))});
     }
-    return parts.join(QString::fromUtf8(" \u00b7 ")) + QString(" (%1)").arg(speed_unit_text(unit));
+    return cells;
 }
 
-QByteArray session_picture_png(const QString& title, const QString& results, const SpeedGraph& graph,
-                               const TrackView& track)
+PictureLayout picture_layout(size_t results)
 {
+    PictureLayout l;
     const int width = kPictureWidth / kScale;
-    QImage image(kPictureWidth, (kHeadingHeight + kGraphHeight + kTrackHeight) * kScale, QImage::Format_RGB32);
+    auto scaled = [](int x, int y, int w, int h) { return QRect(x * kScale, y * kScale, w * kScale, h * kScale); };
+    l.title = scaled(kTextMargin, 0, width - 2 * kTextMargin, kTitleHeight);
+    const int cells = static_cast<int>(std::max<size_t>(results, 1));
+    for (int k = 0; k < static_cast<int>(results); ++k) {
+        // Whole pixels, each cell as wide as the others give or take one.
+        const int left = kTextMargin + (width - 2 * kTextMargin) * k / cells;
+        const int right = kTextMargin + (width - 2 * kTextMargin) * (k + 1) / cells;
+        l.results.push_back(scaled(left, kTitleHeight, right - left, kResultsHeight));
+    }
+    const int heading = kTitleHeight + kResultsHeight;
+    l.graph = scaled(0, heading, width, kGraphHeight);
+    l.track = scaled(0, heading + kGraphHeight, width, kTrackHeight);
+    l.size = QSize(kPictureWidth, (heading + kGraphHeight + kTrackHeight) * kScale);
+    return l;
+}
+
+QByteArray session_picture_png(const QString& title, const std::vector<PictureResult>& results,
+                               const SpeedGraph& graph, const TrackView& track)
+{
+    const PictureLayout l = picture_layout(results.size());
+    // The track first: it may wait for its map's tiles.
+    const QImage track_image = track.whole_picture(l.track.size(), kScale);
+    QImage image(l.size, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
-    painter.scale(kScale, kScale);
     QFont font = graph.font();
-    font.setPointSizeF(font.pointSizeF() + 3);
+    font.setPointSizeF((font.pointSizeF() + 3) * kScale);
     font.setBold(true);
     painter.setFont(font);
     painter.setPen(Qt::black);
-    painter.drawText(QRect(8, 2, width - 16, kHeadingHeight / 2), Qt::AlignLeft | Qt::AlignVCenter, title);
-    font.setBold(false);
-    font.setPointSizeF(font.pointSizeF() - 2);
-    painter.setFont(font);
-    painter.drawText(QRect(8, kHeadingHeight / 2, width - 16, kHeadingHeight / 2), Qt::AlignLeft | Qt::AlignVCenter,
-                     results);
-    painter.translate(0, kHeadingHeight);
-    graph.paint_whole(painter, QSize(width, kGraphHeight));
-    painter.resetTransform();
-    painter.drawImage(0, (kHeadingHeight + kGraphHeight) * kScale,
-                      track.whole_picture(QSize(kPictureWidth, kTrackHeight * kScale), kScale));
+    painter.drawText(l.title, Qt::AlignLeft | Qt::AlignVCenter, title);
+
+    // Each result's name small and grey over its value.
+    QFont name_font = graph.font();
+    name_font.setPointSizeF(name_font.pointSizeF() * kScale);
+    QFont value_font = name_font;
+    value_font.setBold(true);
+    for (size_t k = 0; k < results.size(); ++k) {
+        const QRect cell = l.results[k];
+        const QRect name_part(cell.left(), cell.top(), cell.width(), cell.height() * 2 / 5);
+        const QRect value_part(cell.left(), name_part.bottom() + 1, cell.width(), cell.height() - name_part.height());
+        painter.setFont(name_font);
+        painter.setPen(QColor(90, 90, 90));
+        painter.drawText(name_part, Qt::AlignLeft | Qt::AlignBottom, results[k].name);
+        painter.setFont(value_font);
+        painter.setPen(Qt::black);
+        painter.drawText(value_part, Qt::AlignLeft | Qt::AlignVCenter, results[k].value);
+    }
+
+    painter.save();
+    painter.translate(l.graph.topLeft());
+    painter.scale(kScale, kScale);
+    graph.paint_whole(painter, l.graph.size() / kScale);
+    painter.restore();
+    painter.drawImage(l.track.topLeft(), track_image);
     painter.end();
     QByteArray bytes;
     QBuffer buffer(&bytes);

@@ -2,7 +2,10 @@
 
 #include "model/version.h"
 
+#include <xcb/xcb.h>
+
 #include <cstdlib>
+#include <string_view>
 #include <utility>
 
 namespace zr45 {
@@ -65,10 +68,27 @@ StartCommand parse_start_command(const std::vector<std::string>& args)
 
 std::string no_display_line()
 {
-    if (env_set("QT_QPA_PLATFORM") || env_set("DISPLAY") || env_set("WAYLAND_DISPLAY"))
+    if (!env_set("QT_QPA_PLATFORM") && !env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY"))
+        return "zr45util: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+               "zr45 is the command line\n";
+    // Qt takes X unless a platform is named or Wayland's display is set, and
+    // aborts when X's display does not open: that is tried here first.
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const bool x11 = platform && *platform ? std::string_view(platform).starts_with("xcb") : !env_set("WAYLAND_DISPLAY");
+    if (!x11)
         return {};
-    return "zr45util: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
-           "zr45 is the command line\n";
+    if (!env_set("DISPLAY"))
+        return "zr45util: no X display to open the window on (DISPLAY is not set); zr45 is the command line\n";
+    xcb_connection_t* x = xcb_connect(nullptr, nullptr);
+    const int error = xcb_connection_has_error(x);
+    xcb_disconnect(x);
+    if (error == 0)
+        return {};
+    const std::string display = std::getenv("DISPLAY");
+    const char* why = error == XCB_CONN_CLOSED_PARSE_ERR       ? "no display has that name"
+                      : error == XCB_CONN_CLOSED_INVALID_SCREEN ? "it has no such screen"
+                                                                : "no X server answers there, or it refused this user";
+    return "zr45util: cannot open the display \"" + display + "\" (" + why + "); zr45 is the command line\n";
 }
 
 }  // namespace zr45

@@ -25,8 +25,9 @@ struct StartCommand {
 // The program's arguments, without its own name.
 StartCommand parse_start_command(const std::vector<std::string>& args);
 
-// Without a display named (no QT_QPA_PLATFORM, DISPLAY or WAYLAND_DISPLAY)
-// the window cannot open: the line that says so, else empty.
+// The line that says why the window cannot open, else empty: no display
+// named (no QT_QPA_PLATFORM, DISPLAY or WAYLAND_DISPLAY), or an X display
+// that does not open.
 std::string no_display_line();
 
 }  // namespace zr45

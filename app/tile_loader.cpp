@@ -3,6 +3,7 @@
 #include "app/map_settings.h"
 #include "model/version.h"
 
+#include <QEventLoop>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -44,11 +45,13 @@ void TileLoader::want(const std::vector<TileId>& tiles)
 {
     wanted_ = tiles;
     queue_.clear();
-    for (const TileId& t : tiles) {
-        const bool open = std::any_of(open_.begin(), open_.end(), [&](const auto& o) { return o.second == t; });
-        if (!memory_.contains(t.key()) && !open)
-            queue_.push_back(t);
-    }
+    for (const std::vector<TileId>* wish : {&fetching_, &wanted_})
+        for (const TileId& t : *wish) {
+            const bool open = std::any_of(open_.begin(), open_.end(), [&](const auto& o) { return o.second == t; });
+            const bool queued = std::find(queue_.begin(), queue_.end(), t) != queue_.end();
+            if (!memory_.contains(t.key()) && !open && !queued)
+                queue_.push_back(t);
+        }
     if (!unavailable()) {
         request_next();
         return;
@@ -60,6 +63,39 @@ void TileLoader::want(const std::vector<TileId>& tiles)
     queue_.clear();
     if (any)
         emit changed();
+}
+
+bool TileLoader::fetch(const std::vector<TileId>& tiles)
+{
+    fetching_.clear();
+    for (const TileId& t : tiles)
+        if (!kept_tile(t))
+            fetching_.push_back(t);
+    auto all_kept = [this] {
+        return std::all_of(fetching_.begin(), fetching_.end(), [this](const TileId& t) { return tile(t); });
+    };
+    if (fetching_.empty())
+        return true;
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    // Every tile's end (it came, it failed, the service failed) is told by
+    // changed, or the loader falls idle after it.
+    const auto over = [&] { return all_kept() || unavailable() || idle(); };
+    const QMetaObject::Connection heard = connect(this, &TileLoader::changed, &loop, [&] {
+        if (over())
+            loop.quit();
+    });
+    want(wanted_);
+    if (!over()) {
+        deadline.start(picture_wait_);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    disconnect(heard);
+    const bool kept = all_kept();
+    fetching_.clear();
+    return kept;
 }
 
 void TileLoader::request_next()

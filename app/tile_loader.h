@@ -37,6 +37,8 @@ public:
     static constexpr int kMemoryKiB = 64 << 10;  // 256 tiles of 256 by 256
     static constexpr std::chrono::milliseconds kTimeout{10000};
     static constexpr std::chrono::milliseconds kFirstRetry{30000}, kLastRetry{600000};
+    // The longest a picture waits for its tiles.
+    static constexpr std::chrono::milliseconds kPictureWait{5000};
 
     // tiles: a usable tile address (map_settings.h); cache_folder: the disk
     // cache's folder, none when empty.
@@ -51,6 +53,12 @@ public:
     // are asked for, and the tiles asked for before but not yet requested are
     // no longer wanted.
     void want(const std::vector<TileId>& tiles);
+    // Brings a picture's tiles into memory: those in memory or on disk at
+    // once, the rest asked for before the views' own, waiting for them (no
+    // input is handled meanwhile) until they came, the service failed or
+    // nothing more is coming, or the picture's wait is over. Whether every
+    // one is in memory.
+    bool fetch(const std::vector<TileId>& tiles);
     // Whether the service failed last and is not tried again yet.
     bool unavailable() const { return retry_.isActive(); }
     // Whether every tile wanted came or failed.
@@ -62,6 +70,7 @@ public:
         timeout_ = timeout;
         first_retry_ = next_retry_ = first_retry;
     }
+    void set_picture_wait(std::chrono::milliseconds wait) { picture_wait_ = wait; }
 signals:
     // A tile came into memory, or the service became unavailable.
     void changed();
@@ -83,10 +92,12 @@ private:
     std::deque<TileId> queue_;          // wanted, not yet requested
     std::map<QNetworkReply*, TileId> open_;
     std::vector<TileId> wanted_;        // the view's last wish, asked again after a failure
+    std::vector<TileId> fetching_;      // a picture's tiles, asked for before the view's
     QTimer retry_;
     std::chrono::milliseconds timeout_ = kTimeout;
     std::chrono::milliseconds first_retry_ = kFirstRetry;
     std::chrono::milliseconds next_retry_ = kFirstRetry;
+    std::chrono::milliseconds picture_wait_ = kPictureWait;
 };
 
 }  // namespace zr45

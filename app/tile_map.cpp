@@ -82,14 +82,8 @@ bool TileMap::draw_tiles(QPainter& painter, const TrackFit& fit, const QRectF& a
     bool missing = !loader_;
     if (loader_) {
         const LocalFrame& frame = fit.frame();
-        const double mpp = fit.metres_per_pixel();
-        const TrackArea shown{fit.east_at(area.center().x()), fit.north_at(area.center().y()), area.width() / 2 * mpp,
-                              area.height() / 2 * mpp};
-        const GeoBox box = geo_box_of(frame, shown);
-        std::vector<TileId> tiles;
-        for (int z = tile_zoom_for(mpp * scale, frame.lat0 * 1e-7); z >= 0; --z)
-            if ((tiles = tiles_covering(box, z)).size() <= kMostTiles)
-                break;
+        // A picture is as sharp as its own pixels.
+        const std::vector<TileId> tiles = tiles_for(fit, area, source == Source::Picture ? 1 : scale);
         if (source == Source::Service)
             loader_->want(tiles);
         painter.save();
@@ -100,7 +94,7 @@ bool TileMap::draw_tiles(QPainter& painter, const TrackFit& fit, const QRectF& a
             const FrameEdges e = tile_in_frame(frame, t);
             const QRectF target(QPointF(std::round(fit.x_of(e.west)), std::round(fit.y_of(e.north))),
                                 QPointF(std::round(fit.x_of(e.east)), std::round(fit.y_of(e.south))));
-            if (const QImage* image = source == Source::Disk ? loader_->kept_tile(t) : loader_->tile(t)) {
+            if (const QImage* image = source == Source::Picture ? loader_->kept_tile(t) : loader_->tile(t)) {
                 painter.drawImage(target, *image);
                 continue;
             }
@@ -121,14 +115,34 @@ bool TileMap::draw_tiles(QPainter& painter, const TrackFit& fit, const QRectF& a
     return missing;
 }
 
-void TileMap::draw_notes(QPainter& painter, const QRectF& area, double scale, bool missing) const
+std::vector<TileId> TileMap::tiles_for(const TrackFit& fit, const QRectF& area, double scale) const
+{
+    const LocalFrame& frame = fit.frame();
+    const double mpp = fit.metres_per_pixel();
+    const TrackArea shown{fit.east_at(area.center().x()), fit.north_at(area.center().y()), area.width() / 2 * mpp,
+                          area.height() / 2 * mpp};
+    const GeoBox box = geo_box_of(frame, shown);
+    std::vector<TileId> tiles;
+    for (int z = tile_zoom_for(mpp * scale, frame.lat0 * 1e-7); z >= 0; --z)
+        if ((tiles = tiles_covering(box, z)).size() <= kMostTiles)
+            break;
+    return tiles;
+}
+
+void TileMap::fetch_picture_tiles(const TrackFit& fit, const QRectF& area) const
+{
+    if (settings_.shown && loader_ && !area.isEmpty())
+        loader_->fetch(tiles_for(fit, area, 1));
+}
+
+void TileMap::draw_notes(QPainter& painter, const QRectF& area, double scale, bool missing, Source source) const
 {
     if (!settings_.shown || area.isEmpty())
         return;
     if (loader_ && !settings_.attribution.empty())
         draw_corner_text(painter, area, QString::fromStdString(settings_.attribution), Qt::AlignRight | Qt::AlignBottom,
                          scale);
-    if (missing && (!loader_ || loader_->unavailable()))
+    if (missing && (!loader_ || loader_->unavailable() || source == Source::Picture))
         draw_corner_text(painter, area, "map unavailable", Qt::AlignLeft | Qt::AlignTop, scale);
 }
 

@@ -7,6 +7,7 @@
 // the bottom right corner, and "map unavailable" in the top left while tiles
 // are missing and the service failed (or its address cannot be used). The
 // "Map" switch turns it off, kept in the settings store.
+#include "analysis/map_tiles.h"
 #include "app/map_settings.h"
 
 #include <QObject>
@@ -49,17 +50,22 @@ public:
     const std::string& attribution() const { return settings_.attribution; }
 
     // Where the tiles come from when drawing: asked for from the service (a
-    // view on the screen), only those in memory (a view out of sight), or
-    // read from the disk cache at once (a picture).
-    enum class Source { Service, Memory, Disk };
-    // Draws the tiles into an area of a picture whose pixels fit gives, at a
-    // scale (the picture's pixels to a view's: the zoom is the view's, the
-    // tiles drawn larger): nothing while the map is turned off. Whether a
-    // tile had none of its own zoom.
+    // view on the screen), only those in memory (a view out of sight), or a
+    // saved picture's: the tiles of its own pixels' zoom, drawn unscaled,
+    // from memory or the disk cache once fetch_picture_tiles brought them.
+    enum class Source { Service, Memory, Picture };
+    // Draws the tiles into an area of an image whose pixels fit gives, at a
+    // scale (the image's pixels to a view's: a view's zoom is that of its
+    // own pixels, its tiles drawn larger on a denser screen): nothing while
+    // the map is turned off. Whether a tile had none of its own zoom.
     bool draw_tiles(QPainter& painter, const TrackFit& fit, const QRectF& area, double scale, Source source) const;
+    // Brings the tiles of a picture's area into memory, asking the service
+    // for those not kept, with a short wait (TileLoader::fetch).
+    void fetch_picture_tiles(const TrackFit& fit, const QRectF& area) const;
     // Over the track: the credit, and "map unavailable" when tiles are
-    // missing and the service failed; in the painter's font.
-    void draw_notes(QPainter& painter, const QRectF& area, double scale, bool missing) const;
+    // missing and either the service failed or the drawing is a picture,
+    // which no tile comes to later; in the painter's font.
+    void draw_notes(QPainter& painter, const QRectF& area, double scale, bool missing, Source source) const;
 
 signals:
     // Tiles came, the service failed, or the map was turned on or off: the
@@ -67,6 +73,9 @@ signals:
     void changed();
 
 private:
+    // The tiles of the zoom that fits an area of an image at a scale, or of
+    // a lower one where they would be too many.
+    std::vector<TileId> tiles_for(const TrackFit& fit, const QRectF& area, double scale) const;
     void draw_corner_text(QPainter& painter, const QRectF& area, const QString& text, Qt::Alignment corner,
                           double scale) const;
     void announce();

@@ -243,9 +243,22 @@ QImage TrackView::whole_picture(QSize size, double scale) const
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(palette().color(QPalette::Base));
-    if (has_data() && !image.isNull())
-        draw(image, scale, std::nullopt, std::nullopt, TileMap::Source::Disk);
+    if (has_data() && !image.isNull()) {
+        if (map_) {
+            const auto [fit, map_area] = layout(size, scale, std::nullopt);
+            map_->fetch_picture_tiles(fit, map_area);
+        }
+        draw(image, scale, std::nullopt, std::nullopt, TileMap::Source::Picture);
+    }
     return image;
+}
+
+std::pair<TrackFit, QRect> TrackView::layout(QSize size, double scale, const std::optional<TrackArea>& area) const
+{
+    const int strip_top = std::max(0, size.height() - strip_height(scaled_font(font(), scale), scale));
+    const double margin = kMargin * scale;
+    return {TrackFit(analysis_->track, area, margin, margin, size.width() - 2 * margin, strip_top - 2 * margin),
+            QRect(0, 0, size.width(), strip_top)};
 }
 
 TrackFit TrackView::draw(QImage& image, double scale, const std::optional<TrackArea>& area,
@@ -254,13 +267,12 @@ TrackFit TrackView::draw(QImage& image, double scale, const std::optional<TrackA
     const SpeedTrack& track = analysis_->track;
     const QFont text_font = scaled_font(font(), scale);
     const int width = image.width();
-    const int strip_top = std::max(0, image.height() - strip_height(text_font, scale));
-    const QRect strip(0, strip_top, width, image.height() - strip_top);
-    const int height = strip.top();  // of the track's part
-    const double margin = kMargin * scale;
-    const TrackFit fit(track, area, margin, margin, width - 2 * margin, height - 2 * margin);
+    const std::pair<TrackFit, QRect> laid = layout(image.size(), scale, area);
+    const TrackFit& fit = laid.first;
+    const QRect& map_area = laid.second;
+    const QRect strip(0, map_area.bottom() + 1, width, image.height() - map_area.height());
+    const int height = map_area.height();  // of the track's part
     QPainter painter(&image);
-    const QRect map_area(0, 0, width, height);
     painter.fillRect(map_area, palette().color(QPalette::Base));
     const bool tiles_missing = map_ && map_->draw_tiles(painter, fit, map_area, scale, tiles);
     double top = 0.1;
@@ -311,7 +323,7 @@ TrackFit TrackView::draw(QImage& image, double scale, const std::optional<TrackA
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setClipping(false);
     if (map_)
-        map_->draw_notes(painter, map_area, scale, tiles_missing);
+        map_->draw_notes(painter, map_area, scale, tiles_missing, tiles);
     draw_strip(painter, strip, fit, top, scale);
     painter.setPen(QPen(palette().color(QPalette::Mid), scale));
     painter.drawLine(0, strip.top(), width, strip.top());

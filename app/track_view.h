@@ -13,6 +13,7 @@
 #include "app/analysis_view.h"
 #include "app/tile_map.h"
 
+#include <utility>
 #include <vector>
 
 class QPen;
@@ -36,7 +37,8 @@ public:
     // colour (the graph's), the rest greyed.
     void show_points(const std::vector<PointRange>& stretches, TimeSpan span);
     // All of the track, all in colour, as a picture of a size in pixels, its
-    // lines and texts drawn at a scale.
+    // lines and texts drawn at a scale, on the map's tiles of the picture's
+    // own zoom (fetched first, with a short wait).
     QImage whole_picture(QSize size, double scale) const;
     // Where the track is drawn, over the strip of the speed colours.
     QRect track_rect() const;
@@ -57,6 +59,9 @@ private:
     // a source. Gives the fit it drew by.
     TrackFit draw(QImage& image, double scale, const std::optional<TrackArea>& area,
                   const std::optional<TimeSpan>& span, TileMap::Source tiles) const;
+    // How draw lays an image of a size out: the fit of the track and the
+    // map's area above the strip.
+    std::pair<TrackFit, QRect> layout(QSize size, double scale, const std::optional<TrackArea>& area) const;
     // The speed colours up to the top speed (m/s), and the scale bar.
     void draw_strip(QPainter& painter, const QRect& strip, const TrackFit& fit, double top_speed, double scale) const;
     // A stretch of the track as a line, one point per pixel.

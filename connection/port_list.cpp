@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <utility>
 
 namespace zr45 {
 
@@ -80,40 +81,52 @@ bool port_text_less(const std::string& a, const std::string& b)
     return a.size() - i < b.size() - j;
 }
 
-PortListUpdate update_port_list(const std::vector<std::string>& raw_names,
-                                const std::vector<std::string>& current_items, bool first_fill)
+PortListUpdate update_port_list(const std::vector<SystemPort>& table, const std::vector<std::string>& current_items,
+                                bool first_fill)
 {
-    PortListUpdate u;
-    size_t read = 0;
-    for (const std::string& raw : raw_names) {
-        if (read == kMaxRawNames)
+    struct Item {
+        std::string text, label;
+        bool usb;
+    };
+    std::vector<Item> items;
+    std::vector<std::string> new_ports;
+    for (const SystemPort& port : table) {
+        if (items.size() == kMaxRawNames)
             break;
         // A name that would not fit the table's entries is left out, not the
         // ports after it.
-        if (raw.size() > kMaxRawNameLength)
+        if (port.name.size() > kMaxRawNameLength)
             continue;
-        ++read;
-        const std::string text = port_text(raw);
-        u.items.push_back(text);
+        const std::string text = port_text(port.name);
+        items.push_back({text, port.label, port.usb});
         if (first_fill || current_items.empty())
             continue;
         const bool known = std::any_of(current_items.begin(), current_items.end(),
                                        [&](const std::string& item) { return same_text_ignoring_case(item, text); });
         if (!known)
-            u.new_ports.push_back(text);
+            new_ports.push_back(text);
     }
-    if (read <= current_items.size())
-        u.new_ports.clear();
-    std::stable_sort(u.items.begin(), u.items.end(), port_text_less);
+    if (items.size() <= current_items.size())
+        new_ports.clear();
+    // The ports a rider plugs in first.
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+        return a.usb != b.usb ? a.usb : port_text_less(a.text, b.text);
+    });
+    PortListUpdate u;
+    u.new_ports = std::move(new_ports);
+    for (Item& item : items) {
+        u.items.push_back(std::move(item.text));
+        u.labels.push_back(std::move(item.label));
+    }
     return u;
 }
 
 std::optional<std::vector<std::string>> port_list_items(const PortSource& source)
 {
-    const auto raw = source ? source() : system_serial_ports();
-    if (!raw)
+    const auto table = source ? source() : system_serial_ports();
+    if (!table)
         return std::nullopt;
-    return update_port_list(*raw, {}, true).items;
+    return update_port_list(*table, {}, true).items;
 }
 
 void rescan_ports(Session& s, PortDiscovery& d)
@@ -121,10 +134,11 @@ void rescan_ports(Session& s, PortDiscovery& d)
     const auto raw = d.source ? d.source() : system_serial_ports();
     if (raw) {
         FormState& f = s.form;
-        const PortListUpdate u = update_port_list(*raw, f.ComboBox_COM_items, d.first_fill);
+        PortListUpdate u = update_port_list(*raw, f.ComboBox_COM_items, d.first_fill);
         for (const std::string& text : u.new_ports)
             s.ui().message_box("New device plugged in port " + text + "\rPlease check COM port again!");
-        f.ComboBox_COM_items = u.items;
+        f.ComboBox_COM_items = std::move(u.items);
+        f.ComboBox_COM_labels = std::move(u.labels);
     }
     d.first_fill = false;
 }

@@ -3,6 +3,7 @@
 // which ports are new since the last look. The system's table of ports is a
 // plain source of raw names (host/port_list.h), so all of this runs without one.
 #include "host/drives.h"
+#include "host/port_list.h"
 
 #include <functional>
 #include <optional>
@@ -16,24 +17,25 @@ namespace zr45 {
 // path as it stands ("/dev/ttyACM0").
 std::string port_text(const std::string& raw_name);
 
-// The list order: without regard to letter case, runs of digits by their value
+// The text order: without regard to letter case, runs of digits by their value
 // (so ttyACM2 comes before ttyACM10, as COM  3 comes before COM 12).
 bool port_text_less(const std::string& a, const std::string& b);
 
 struct PortListUpdate {
-    std::vector<std::string> items;      // the new items of the port box, sorted
+    std::vector<std::string> items;      // the new items of the port box: USB ports first, each part by text
+    std::vector<std::string> labels;     // each item's hardware, as the table names it ("" for none)
     std::vector<std::string> new_ports;  // ports to announce, in table order
 };
 
 // The items after a rescan. A port is announced when this is not the first
 // fill, the box already had items, the table now names more ports than the box
 // had, and the port's text is not among the box's items (letter case aside).
-PortListUpdate update_port_list(const std::vector<std::string>& raw_names,
-                                const std::vector<std::string>& current_items, bool first_fill);
+PortListUpdate update_port_list(const std::vector<SystemPort>& table, const std::vector<std::string>& current_items,
+                                bool first_fill);
 
-// The system's table of ports: the raw names in table order, or nothing when
-// the table cannot be read.
-using PortSource = std::function<std::optional<std::vector<std::string>>()>;
+// The system's table of ports in table order, or nothing when the table
+// cannot be read.
+using PortSource = std::function<std::optional<std::vector<SystemPort>>()>;
 
 // The rescan state of the port box, kept by its window, and where the drive
 // detection that a device's arrival starts looks.

@@ -15,6 +15,7 @@ struct FormState {
     // "Connection"
     std::string ComboBox_COM = "COM1";         // the port box's text
     std::vector<std::string> ComboBox_COM_items;
+    std::vector<std::string> ComboBox_COM_labels;  // each item's hardware, "" for none
     int ComboBox_COM_Baud = 8;                 // selected position of the baud list
     std::string BitBtn_connect = "Connect ";   // caption
 

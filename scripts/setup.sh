@@ -10,6 +10,7 @@ cd "$(dirname "$0")/.."
 programs=(g++ cmake ninja-build pkg-config
           qt6-base-dev     # Qt's Core, Gui, Widgets, and Network for the map's tiles
           libudev-dev
+          libxcb1-dev      # the window's check that its X display opens
           libsqlite3-dev   # the logbook
           libxml2-dev)     # GPX files
 # The Debian package: dpkg-shlibdeps for its Depends, and file, by which CPack finds the programs for it.

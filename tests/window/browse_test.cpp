@@ -67,7 +67,7 @@ private:
     void download_session(const std::string& port)
     {
         PortDiscovery discovery;
-        discovery.source = [] { return std::optional<std::vector<std::string>>(std::vector<std::string>{}); };
+        discovery.source = [] { return std::optional<std::vector<SystemPort>>(std::vector<SystemPort>{}); };
         store_ = std::make_unique<QtSettingsStore>();
         window_ = std::make_unique<TForm1>(*store_, std::move(discovery));
         window_->show();

@@ -81,7 +81,7 @@ private:
         window_.reset();
         store_.reset();
         PortDiscovery discovery;
-        discovery.source = [] { return std::optional<std::vector<std::string>>(std::vector<std::string>{}); };
+        discovery.source = [] { return std::optional<std::vector<SystemPort>>(std::vector<SystemPort>{}); };
         store_ = std::make_unique<QtSettingsStore>();
         window_ = std::make_unique<TForm1>(*store_, std::move(discovery));
         window_->show();

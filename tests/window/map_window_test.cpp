@@ -6,6 +6,7 @@
 #include "analysis/speed_results.h"
 #include "app/main_window.h"
 #include "app/qt_settings_store.h"
+#include "app/session_picture.h"
 #include "app/tile_loader.h"
 #include "app/track_view.h"
 #include "log_records.h"
@@ -111,12 +112,25 @@ bool text_within(const QImage& image, const QRect& box)
 // The note "map unavailable" at the top left of a track view.
 bool note_shown(TrackView& view) { return text_within(view.grab().toImage(), QRect(0, 0, 90, 14)); }
 
-// How many pixels of an image show a tile's colour.
-int pixels_of(const QImage& image, const TileId& t)
+// Where a part of an image (all of it when none) shows a tile's colour.
+QRect bounds_of(const QImage& image, const TileId& t, QRect part = {})
+{
+    QRect bounds;
+    part = part.isNull() ? image.rect() : part;
+    for (int y = part.top(); y <= part.bottom(); ++y)
+        for (int x = part.left(); x <= part.right(); ++x)
+            if (shows_tile(image.pixel(x, y), t, kMapOpacity))
+                bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
+// How many pixels of a part of an image (all of it when none) show a tile's colour.
+int pixels_of(const QImage& image, const TileId& t, QRect part = {})
 {
     int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
+    part = part.isNull() ? image.rect() : part;
+    for (int y = part.top(); y <= part.bottom(); ++y)
+        for (int x = part.left(); x <= part.right(); ++x)
             n += shows_tile(image.pixel(x, y), t, kMapOpacity) ? 1 : 0;
     return n;
 }
@@ -150,8 +164,10 @@ private:
         window_.reset();
         store_ = std::make_unique<QtSettingsStore>();
         window_ = std::make_unique<TForm1>(*store_);
-        if (TileLoader* loader = window_->tile_map().loader())
+        if (TileLoader* loader = window_->tile_map().loader()) {
             loader->set_timing(wait, 10min);
+            loader->set_picture_wait(wait);
+        }
         window_->resize(size);
         window_->show();
         window_->open_log_file(log_file_.toStdString());
@@ -199,6 +215,7 @@ private slots:
         const SpeedAnalysis analysis = speed_analysis(records.data(), records.size());
         QtSettingsStore store;
         TileMap map(store);
+        map.loader()->set_picture_wait(std::chrono::milliseconds(kPatientMs));
         TrackView view;
         view.set_map(&map);
         view.resize(kViewSize);
@@ -214,13 +231,15 @@ private slots:
         QVERIFY(server_->most_open <= 2);
         QVERIFY(!note_shown(view));
 
-        // Its picture carries the tiles and, at the bottom right of the
-        // map, the credit: it differs from one without there only.
-        // The picture at twice the view's scale shows what the view did.
+        // Its picture at twice the view's size takes the tiles of the next
+        // zoom, as sharp as its pixels, and, at the bottom right of the map,
+        // the credit: it differs from one without there only.
         const QSize size(2 * kViewSize.width(), 500);
         const QImage picture = view.whole_picture(size, 2);
-        for (const int x : {kWest - 1, kWest, kEast, kEast + 1})
-            QVERIFY(pixels_of(picture, {kZoom, x, kRow}) > 10000);
+        for (const int x : {2 * kWest - 1, 2 * kWest, 2 * kEast, 2 * kEast + 1})
+            for (const int y : {2 * kRow, 2 * kRow + 1})
+                QVERIFY(pixels_of(picture, {kZoom + 1, x, y}) > 10000);
+        QCOMPARE(pixels_of(picture, {kZoom, kWest, kRow}), 0);
         store.write("TILES_ATTRIBUTION", "");
         TileMap no_credit(store);
         view.set_map(&no_credit);
@@ -253,11 +272,53 @@ private slots:
         QVERIFY(window_->grab().save(ZR45_BUILD_DIR "/zr45util-map-zoomed.png"));
         QTest::mouseDClick(&track_view(), Qt::LeftButton, {}, track_view().track_rect().center());
 
-        // The saved picture carries the tiles of the whole track.
+        // The saved picture asks for the tiles of its own zoom, a higher
+        // one than the view's, and shows them drawn between 0.71 and 1.41
+        // times their size (no stand-in stretched from the view's): each
+        // one it asked for is in it.
+        const size_t asked = server_->requested.size();
         const QImage picture = save_picture("zr45util-map-picture.png");
         QVERIFY(!picture.isNull());
-        for (const int x : {kWest, kEast})
-            QVERIFY(pixels_of(picture, {kZoom, x, kRow}) > 10000);
+        const std::vector<std::string> picture_tiles(server_->requested.begin() + asked, server_->requested.end());
+        QVERIFY(!picture_tiles.empty());
+        std::set<int> zooms;
+        int whole = 0;  // tiles wholly inside the picture's track
+        const PictureLayout layout = picture_layout(picture_results(window_->session().analysis, SpeedUnit::Knots).size());
+        for (const std::string& asked_for : picture_tiles) {
+            const QStringList zxy = QString::fromStdString(asked_for).split('/');
+            const TileId t{zxy[0].toInt(), zxy[1].toInt(), zxy[2].toInt()};
+            zooms.insert(t.z);
+            const QRect drawn = bounds_of(picture, t, layout.track);
+            QVERIFY2(!drawn.isEmpty(), asked_for.c_str());
+            QVERIFY2(drawn.width() <= 1.42 * kTileSize && drawn.height() <= 1.42 * kTileSize, asked_for.c_str());
+            if (drawn.left() > layout.track.left() && drawn.right() < layout.track.right() &&
+                drawn.top() > layout.track.top() && drawn.bottom() < layout.track.bottom() - 60) {
+                ++whole;
+                QVERIFY2(drawn.width() >= 0.7 * kTileSize && drawn.height() >= 0.7 * kTileSize, asked_for.c_str());
+            }
+        }
+        QCOMPARE(zooms.size(), size_t(1));
+        QVERIFY(*zooms.begin() > kZoom);
+        QVERIFY(whole > 0);
+        QCOMPARE(pixels_of(picture, {kZoom, kWest, kRow}, layout.track), 0);
+        QVERIFY(!text_within(picture, QRect(layout.track.topLeft(), QSize(180, 28))));  // no note
+
+        // Its heading lists every result, each drawn in its place.
+        const std::vector<PictureResult> results = picture_results(window_->session().analysis, SpeedUnit::Knots);
+        QStringList names;
+        for (const PictureResult& r : results) {
+            names << r.name;
+            QVERIFY2(!r.value.isEmpty(), qPrintable(r.name));
+        }
+        QCOMPARE(names, (QStringList{"2 s", "10 s", "5 x 10 s", "500 m", "Nautical mile", "1 hour", "Alpha 500",
+                                     "Distance", "Duration"}));
+        QCOMPARE(layout.results.size(), results.size());
+        QCOMPARE(picture.size(), layout.size);
+        for (const QRect& cell : layout.results) {
+            QVERIFY(layout.title.bottom() < cell.top() && cell.bottom() < layout.graph.top());
+            QVERIFY(text_within(picture, cell.adjusted(0, 0, 0, -cell.height() / 2)));  // the name
+            QVERIFY(text_within(picture, cell.adjusted(0, cell.height() / 2, 0, 0)));   // the value
+        }
 
         // A second window with the service gone: the same tiles, from the cache.
         server_->stop();
@@ -292,6 +353,10 @@ private slots:
         QCOMPARE(image.pixel(track_view().point_position(track().points.size() / 2) + QPoint(0, 5)), ground);
         if (answer == int(TileServer::Answer::ServerError))
             QVERIFY(window_->grab().save(ZR45_BUILD_DIR "/zr45util-map-unavailable.png"));
+        // The saved picture, whose tiles do not come either, bears the note.
+        const QImage picture = save_picture("zr45util-map-picture-unavailable.png");
+        const PictureLayout layout = picture_layout(picture_results(window_->session().analysis, SpeedUnit::Knots).size());
+        QVERIFY(text_within(picture, QRect(layout.track.topLeft(), QSize(180, 28))));
     }
 
     void theMapSwitchIsKept()

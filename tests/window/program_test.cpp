@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
+#include <utility>
 
 namespace zr45::e2e {
 namespace {
@@ -72,6 +74,56 @@ TEST(WindowProgramText, HelpNamesItsOptionsAndTheVersionIsTheCommandLines)
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "zr45util " + command_line_version() + "\n");
     EXPECT_EQ(version.err, "");
+}
+
+// Sets environment variables for a scope and puts them back after it.
+class ScopedEnvironment {
+public:
+    explicit ScopedEnvironment(const std::vector<std::pair<const char*, const char*>>& values)
+    {
+        for (const auto& [name, value] : values) {
+            const char* was = std::getenv(name);
+            kept_.emplace_back(name, was ? std::optional<std::string>(was) : std::nullopt);
+            value ? ::setenv(name, value, 1) : ::unsetenv(name);
+        }
+    }
+    ~ScopedEnvironment()
+    {
+        for (const auto& [name, value] : kept_)
+            value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> kept_;
+};
+
+// An X display where no server answers (a display number nobody runs, its
+// socket in no folder), named to Qt's X platform or left for Qt to choose:
+// a line names it and the program ends with 1, where Qt would abort.
+TEST(WindowProgramDisplay, AnXDisplayThatDoesNotOpenIsNamed)
+{
+    struct Case {
+        const char *display, *platform, *err;
+    };
+    const Case cases[] = {
+        {":64999", nullptr,
+         "zr45util: cannot open the display \":64999\" (no X server answers there, or it refused this user); "
+         "zr45 is the command line\n"},
+        {":64999", "xcb",
+         "zr45util: cannot open the display \":64999\" (no X server answers there, or it refused this user); "
+         "zr45 is the command line\n"},
+        {"no display at all", nullptr,
+         "zr45util: cannot open the display \"no display at all\" (no display has that name); "
+         "zr45 is the command line\n"},
+        {nullptr, "xcb", "zr45util: no X display to open the window on (DISPLAY is not set); zr45 is the command line\n"},
+    };
+    for (const Case& c : cases) {
+        const ScopedEnvironment env({{"DISPLAY", c.display}, {"QT_QPA_PLATFORM", c.platform}});
+        const RunResult r = run_program(ZR45UTIL_BIN, {});
+        EXPECT_EQ(r.status, 1) << c.display << " " << (c.platform ? c.platform : "-") << "\n" << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+    }
 }
 
 }  // namespace

@@ -24,6 +24,15 @@ namespace fs = std::filesystem;
 using testing::RecordingFrontEnd;
 using Names = std::vector<std::string>;
 
+// A port table of plain serial ports, none on USB and none labelled.
+std::vector<SystemPort> table_of(const Names& names)
+{
+    std::vector<SystemPort> table;
+    for (const std::string& name : names)
+        table.push_back({name, "", false});
+    return table;
+}
+
 TEST(PortText, FormatsWindowsNamesAndKeepsPaths)
 {
     const std::pair<const char*, const char*> cases[] = {
@@ -37,15 +46,74 @@ TEST(PortText, FormatsWindowsNamesAndKeepsPaths)
 
 TEST(PortList, SortsByNumberWithinText)
 {
-    EXPECT_EQ(update_port_list({"COM12", "COM3", "COM5"}, {}, true).items, (Names{"COM  3", "COM  5", "COM 12"}));
-    EXPECT_EQ(update_port_list({"/dev/ttyUSB0", "/dev/ttyACM10", "/dev/ttyACM2", "/dev/ttyacm3"}, {}, true).items,
-              (Names{"/dev/ttyACM2", "/dev/ttyacm3", "/dev/ttyACM10", "/dev/ttyUSB0"}));
+    EXPECT_EQ(update_port_list(table_of({"COM12", "COM3", "COM5"}), {}, true).items,
+              (Names{"COM  3", "COM  5", "COM 12"}));
+    EXPECT_EQ(
+        update_port_list(table_of({"/dev/ttyUSB0", "/dev/ttyACM10", "/dev/ttyACM2", "/dev/ttyacm3"}), {}, true).items,
+        (Names{"/dev/ttyACM2", "/dev/ttyacm3", "/dev/ttyACM10", "/dev/ttyUSB0"}));
+}
+
+TEST(PortList, PutsUsbPortsFirstWithTheirLabels)
+{
+    const PortListUpdate u = update_port_list({{"/dev/ttyS0", "", false},
+                                               {"/dev/ttyUSB0", "FTDI FT232R USB UART", true},
+                                               {"/dev/ttyAMA0", "", false},
+                                               {"/dev/ttyACM0", "STMicroelectronics Virtual COM Port", true}},
+                                              {}, true);
+    EXPECT_EQ(u.items, (Names{"/dev/ttyACM0", "/dev/ttyUSB0", "/dev/ttyAMA0", "/dev/ttyS0"}));
+    EXPECT_EQ(u.labels, (Names{"STMicroelectronics Virtual COM Port", "FTDI FT232R USB UART", "", ""}));
+}
+
+// What udev tells of the tty devices of a made-up machine, and the ports a
+// rider is offered of them: the legacy serial ports with no UART found, the
+// consoles and pseudo-terminals, and a device no driver took are left out;
+// the hardware's names come from udev's database before the device's own
+// strings (whose blanks udev wrote as "_").
+TEST(PortList, OffersOnlyPortsWithHardwareNamedAsUdevKnowsThem)
+{
+    using Props = std::map<std::string, std::string>;
+    const Props acm{{"ID_BUS", "usb"},
+                    {"ID_VENDOR", "STMicroelectronics"},
+                    {"ID_VENDOR_FROM_DATABASE", "STMicroelectronics"},
+                    {"ID_MODEL", "ZR45_GPS_Logger"},
+                    {"ID_MODEL_FROM_DATABASE", "Virtual COM Port"}};
+    struct Case {
+        const char* legend;
+        TtyDevice tty;
+        std::optional<std::string> label;  // nothing: not offered
+        bool usb = false;
+    };
+    const Case cases[] = {
+        {"a USB modem port, named from the database", {"/dev/ttyACM0", true, "cdc_acm", {}, true, acm},
+         "STMicroelectronics Virtual COM Port", true},
+        {"a USB serial adapter the database does not know", {"/dev/ttyUSB0", true, "ftdi_sio", {}, true,
+                                                              Props{{"ID_VENDOR", "FTDI"}, {"ID_MODEL", "FT232R_USB_UART"}}},
+         "FTDI FT232R USB UART", true},
+        {"a USB port udev names nothing of", {"/dev/ttyUSB1", true, "pl2303", {}, true, {}}, "", true},
+        {"the board's own UART", {"/dev/ttyS0", true, "serial", "4", false, {}}, ""},
+        {"the same on a newer kernel", {"/dev/ttyS0", true, "port", "4", false, {}}, ""},
+        {"a legacy port with no UART behind it", {"/dev/ttyS1", true, "serial8250", "0", false, {}}, std::nullopt},
+        {"the same on a newer kernel", {"/dev/ttyS31", true, "port", "0", false, {}}, std::nullopt},
+        {"a device no driver took", {"/dev/ttyS2", true, "", "4", false, {}}, std::nullopt},
+        {"a virtual console", {"/dev/tty1", false, "", {}, false, {}}, std::nullopt},
+        {"the console, no device file", {"", false, "", {}, false, {}}, std::nullopt},
+        {"an ARM board's UART", {"/dev/ttyAMA0", true, "uart-pl011", "0x5", false, {}}, ""},
+    };
+    for (const Case& c : cases) {
+        const std::optional<SystemPort> port = pickable_port(c.tty);
+        ASSERT_EQ(port.has_value(), c.label.has_value()) << c.legend;
+        if (!port)
+            continue;
+        EXPECT_EQ(port->name, c.tty.node) << c.legend;
+        EXPECT_EQ(port->label, *c.label) << c.legend;
+        EXPECT_EQ(port->usb, c.usb) << c.legend;
+    }
 }
 
 TEST(PortList, SkipsNamesTooLongForTheTable)
 {
     const std::string long_name = "/dev/" + std::string(59, 'x');
-    EXPECT_EQ(update_port_list({long_name, "/dev/ttyS0"}, {}, true).items, Names{"/dev/ttyS0"});
+    EXPECT_EQ(update_port_list(table_of({long_name, "/dev/ttyS0"}), {}, true).items, Names{"/dev/ttyS0"});
 }
 
 TEST(PortList, AnnouncesOnlyPortsThatAreNew)
@@ -67,7 +135,7 @@ TEST(PortList, AnnouncesOnlyPortsThatAreNew)
         {"two new ports, in table order", {"COM9", "COM3", "COM8"}, {"COM  3"}, false, {"COM  9", "COM  8"}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(update_port_list(c.raw, c.current, c.first_fill).new_ports, c.announced) << c.legend;
+        EXPECT_EQ(update_port_list(table_of(c.raw), c.current, c.first_fill).new_ports, c.announced) << c.legend;
 }
 
 // The rescans against a port table that the test changes.
@@ -76,10 +144,10 @@ protected:
     PortDiscoveryTest()
     {
         s.set_front_end(&ui);
-        d.source = [this]() -> std::optional<Names> {
+        d.source = [this]() -> std::optional<std::vector<SystemPort>> {
             if (!table_readable)
                 return std::nullopt;
-            return table;
+            return table_of(table);
         };
     }
 
@@ -273,7 +341,7 @@ TEST_F(DriveTest, DeviceArrivalRunsTheDetectionAndRemovalFindsNothing)
     add_disk("sdb", "STM", "SD FLASH");
     mount("sdb1", "E", true);
     PortDiscovery d;
-    d.source = [] { return std::optional<Names>(Names{}); };
+    d.source = [] { return std::optional<std::vector<SystemPort>>(std::vector<SystemPort>{}); };
     d.drive_roots = roots;
     device_change(s, d, true);
     EXPECT_EQ(ui.boxes.size(), 1u);

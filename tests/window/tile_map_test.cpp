@@ -44,7 +44,7 @@ struct View {
         image.fill(Qt::white);
         QPainter painter(&image);
         const QRectF all(QPointF(0, 0), size);
-        map->draw_notes(painter, all, 1, map->draw_tiles(painter, fit(), all, 1, source));
+        map->draw_notes(painter, all, 1, map->draw_tiles(painter, fit(), all, 1, source), source);
     }
     void follow(TileMap& m)
     {
@@ -227,7 +227,7 @@ private slots:
         auto picture_map = make_map();
         View picture = corner_view();
         picture.map = picture_map.get();
-        picture.draw(TileMap::Source::Disk);
+        picture.draw(TileMap::Source::Picture);
         QVERIFY(picture.points_show_tiles(15));
         QVERIFY(picture.attribution());
     }

@@ -11,9 +11,11 @@
 #include "log_records.h"
 #include "model/browser.h"
 #include "model/sbp_file.h"
+#include "sim/log_memory.h"
 #include "window/controls.h"
 #include "window/modal_watcher.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -63,7 +65,7 @@ private:
     std::unique_ptr<QtSettingsStore> store_;
     std::unique_ptr<TForm1> window_;
     std::unique_ptr<ModalWatcher> boxes_;
-    Lines port_table_{"/dev/ttyUSB0", "/dev/ttyACM1"};
+    std::vector<SystemPort> port_table_{{"/dev/ttyUSB0", "", false}, {"/dev/ttyACM1", "", false}};
     DriveRoots drive_roots_;
 
     // A fresh window, as at program start (main's own start), over the
@@ -73,7 +75,7 @@ private:
         window_.reset();
         store_.reset();
         PortDiscovery discovery;
-        discovery.source = [this] { return std::optional<Lines>(port_table_); };
+        discovery.source = [this] { return std::optional<std::vector<SystemPort>>(port_table_); };
         discovery.drive_roots = drive_roots_;
         store_ = std::make_unique<QtSettingsStore>();
         window_ = std::make_unique<TForm1>(*store_, std::move(discovery));
@@ -348,6 +350,56 @@ private slots:
         QCOMPARE(child<QComboBox>("ComboBox_COM_Baud")->currentIndex(), 8);
     }
 
+    // The first start, with no place stored: about three quarters of the
+    // screen, in its middle, never below the smallest size. At the
+    // smallest size the pages take most of the height, and the technician's
+    // pages keep their layout.
+    void theFirstStartFitsTheScreen()
+    {
+        struct Case {
+            QSize available, size;
+        };
+        const Case cases[] = {
+            {{1366, 740}, {1024, 608}},  // a laptop's: never below the smallest height
+            {{1920, 1050}, {1440, 787}},
+            {{3840, 2110}, {2880, 1582}},
+            {{800, 600}, {645, 608}},    // a screen smaller than the window: its smallest size
+        };
+        for (const Case& c : cases)
+            QCOMPARE(first_start_size(c.available), c.size);
+
+        start_window();
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(window_->size(), first_start_size(available.size()));
+        QVERIFY((window_->geometry().center() - available.center()).manhattanLength() <= 2);
+        // A ride on "Browse", as the window first shows it on this screen.
+        const std::vector<uint8_t> ride = sim::generate_ride(4500);
+        std::vector<SbpRecord> records;
+        for (size_t i = 0; i < ride.size(); i += kSbpRecordSize)
+            records.push_back(decode_sbp_record(ride.data() + i));
+        const QString file = config_->filePath("ride.sbp");
+        testing::write_log(file.toStdString(), records);
+        window_->open_log_file(file.toStdString());
+        const QString screen = QString("%1x%2").arg(available.width()).arg(available.height());
+        QVERIFY(window_->grab().save(ZR45_BUILD_DIR "/zr45util-first-start-" + screen + ".png"));
+
+        window_->resize(TForm1::kUsualSize);
+        auto* pages = child<QTabWidget>("PageControl");
+        QTRY_COMPARE_WITH_TIMEOUT(window_->size(), TForm1::kUsualSize, kPatientMs);
+        QVERIFY(pages->height() > window_->height() * 7 / 10);
+        QVERIFY(child<QPlainTextEdit>("Memo_MP")->height() >= 3 * child<QPlainTextEdit>("Memo_MP")->fontMetrics().height());
+        QVERIFY(window_->grab().save(ZR45_BUILD_DIR "/zr45util-smallest.png"));
+        auto* views = child<QTabWidget>("PageControl_browse");
+        views->setCurrentIndex(views->count() - 2);  // the turns
+        QVERIFY(window_->grab().save(ZR45_BUILD_DIR "/zr45util-smallest-turns.png"));
+        for (const char* name : {"TabSheet_sno", "TabSheet_logdata", "TabBIT", "TabSheet_device"}) {
+            QWidget* content = child<QWidget>(name);
+            pages->setCurrentWidget(content->parentWidget());
+            QCOMPARE(content->size(), TForm1::kPageSize);
+            QVERIFY2(content->parentWidget()->rect().contains(content->geometry()), name);
+        }
+    }
+
     // The window opens where it was closed, at its size, maximized again
     // when it was (returning to that place).
     void theWindowOpensWhereItWasClosed()
@@ -371,7 +423,7 @@ private slots:
     }
 
     // A stored place on no screen (one unplugged since) is not used, nor is
-    // one that is no place: the window opens at its usual size. A stored
+    // one that is no place: the window opens at its first start's size. A stored
     // value that is no place, unit or clock is named in the message log.
     void aStoredPlaceOrChoiceThatCannotBeUsedIsNot_data()
     {
@@ -396,7 +448,7 @@ private slots:
         QFETCH(QString, line);
         QSettings("TAMBRIX", "ZR45LINK").setValue(key, stored);
         start_window();
-        QCOMPARE(window_->size(), QSize(645, 608));
+        QCOMPARE(window_->size(), first_start_size(QGuiApplication::primaryScreen()->availableGeometry().size()));
         QCOMPARE(window_->view_choices().unit(), SpeedUnit::Knots);
         QVERIFY(!window_->view_choices().utc());
         const Lines memo = memo_lines();
@@ -843,17 +895,30 @@ private slots:
         start_window();
         auto* port = child<QComboBox>("ComboBox_COM");
         port->setEditText("/dev/pts/9");  // typed: kept by rescans
-        port_table_ = {"/dev/ttyUSB3", "/dev/ttyACM0", "/dev/ttyACM1"};
+        const QString device = "STMicroelectronics Virtual COM Port";
+        port_table_ = {{"/dev/ttyS0", "", false},
+                       {"/dev/ttyUSB3", "FTDI FT232R USB UART", true},
+                       {"/dev/ttyACM0", device.toStdString(), true},
+                       {"/dev/ttyACM1", "", true}};
         window_->port_discovery().device_changed = false;
         port->showPopup();
         port->hidePopup();
         QCOMPARE(port->currentText(), QString("/dev/pts/9"));  // no change noticed: no rescan
         device_change(session(), window_->port_discovery(), false);
         port->showPopup();
+        // The USB ports first, each shown with its hardware in the open
+        // list, which is wide enough for it; the item is the port alone.
+        QCOMPARE(port->count(), 4);
+        QCOMPARE(port->itemText(0), QString("/dev/ttyACM0"));
+        QCOMPARE(port->itemData(0).toString(), device);
+        QCOMPARE(port->itemText(3), QString("/dev/ttyS0"));
+        QVERIFY(port->view()->window()->width() >
+                port->view()->fontMetrics().horizontalAdvance("/dev/ttyACM0 - " + device));
+        QVERIFY(port->view()->window()->grab().save(ZR45_BUILD_DIR "/zr45util-port-list.png"));
         port->hidePopup();
-        QCOMPARE(port->count(), 3);
         QCOMPARE(port->currentText(), QString("/dev/ttyACM0"));
-        QCOMPARE(boxes_->texts, (Lines{"New device plugged in port /dev/ttyUSB3\nPlease check COM port again!",
+        QCOMPARE(boxes_->texts, (Lines{"New device plugged in port /dev/ttyS0\nPlease check COM port again!",
+                                       "New device plugged in port /dev/ttyUSB3\nPlease check COM port again!",
                                        "New device plugged in port /dev/ttyACM0\nPlease check COM port again!"}));
     }
 };
