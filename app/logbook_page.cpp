@@ -153,9 +153,12 @@ void LogbookPage::show_rows(const std::vector<int64_t>& keep)
     QStringList headings{"ID", zones.size() == 1 ? "Start (" + zones[0] + ")" : QString("Start")};
     for (const std::string& h : logbook_headings(unit))
         headings << qs(h);
-    // The logger each session comes from: the device's own or another's.
-    headings << "Device";
+    // Where each session's speeds come from, and the logger it comes from:
+    // the device's own or another's.
+    headings << "Speeds"
+             << "Device";
     const int device_column = static_cast<int>(headings.size()) - 1;
+    const int speeds_column = device_column - 1;
     // Long headings take two lines, so that every result fits the page's width.
     for (QString& h : headings)
         if (h.size() > 8 && h.lastIndexOf(' ') > 0)
@@ -166,8 +169,8 @@ void LogbookPage::show_rows(const std::vector<int64_t>& keep)
     table_->setHorizontalHeaderLabels(headings);
     // Each heading stands as its cells do (numbers right), however wide the columns grow.
     for (int c = 1; c < table_->columnCount(); ++c)
-        table_->horizontalHeaderItem(c)->setTextAlignment((c == 1 || c == device_column ? Qt::AlignLeft : Qt::AlignRight) |
-                                                          Qt::AlignVCenter);
+        table_->horizontalHeaderItem(c)->setTextAlignment(
+            (c == 1 || c >= speeds_column ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
     // The page shows what a rider compares; the ID and record count are the command line's.
     table_->setColumnHidden(0, true);
     table_->setColumnHidden(4, true);
@@ -176,10 +179,13 @@ void LogbookPage::show_rows(const std::vector<int64_t>& keep)
     shown_.resize(view_.sessions.size());
     for (size_t i = 0; i < shown_.size(); ++i)
         shown_[i] = i;
-    std::stable_sort(shown_.begin(), shown_.end(), [this, device_column](size_t a, size_t b) {
-        if (sort_column_ == device_column) {
-            const std::string da = device_text(view_.sessions[a]), db = device_text(view_.sessions[b]);
-            return ascending_ ? da < db : da > db;
+    std::stable_sort(shown_.begin(), shown_.end(), [this, device_column, speeds_column](size_t a, size_t b) {
+        if (sort_column_ >= speeds_column) {
+            auto text = [&](const KeptSession& k) {
+                return sort_column_ == device_column ? device_text(k) : std::string(speeds_text(k));
+            };
+            const std::string ta = text(view_.sessions[a]), tb = text(view_.sessions[b]);
+            return ascending_ ? ta < tb : ta > tb;
         }
         const double ka = sort_key(view_.sessions[a], sort_column_);
         const double kb = sort_key(view_.sessions[b], sort_column_);
@@ -224,6 +230,7 @@ void LogbookPage::show_rows(const std::vector<int64_t>& keep)
                 }
                 table_->setItem(row, column, item);
             }
+            table_->setItem(row, speeds_column, cell(speeds_text(k), false));
             QTableWidgetItem* logger = cell(qs(device_text(k)), false);
             logger->setToolTip(logger->text());
             table_->setItem(row, device_column, logger);

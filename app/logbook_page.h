@@ -1,7 +1,8 @@
 #pragma once
 // The "Logbook" page: the kept sessions as a table over the whole page
 // (start in the rider's clock with its zone, duration, distance and each
-// speed result in the rider's unit), newest first or sorted by a click on a
+// speed result in the rider's unit, where its speeds come from and its
+// logger), newest first or sorted by a click on a
 // heading (the largest first, a second click turns the order round), with the
 // personal bests in a row of their own on top and marked where they were run.
 // The unit and clock boxes below it are the window's. A double click opens a
