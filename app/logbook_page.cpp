@@ -230,7 +230,10 @@ void LogbookPage::show_rows(const std::vector<int64_t>& keep)
                 }
                 table_->setItem(row, column, item);
             }
-            table_->setItem(row, speeds_column, cell(speeds_text(k), false));
+            QTableWidgetItem* speeds = cell(speeds_text(k), false);
+            speeds->setToolTip(k.speeds_recorded ? "Speeds as the logger recorded them"
+                                                 : "Speeds from positions: the file records none");
+            table_->setItem(row, speeds_column, speeds);
             QTableWidgetItem* logger = cell(qs(device_text(k)), false);
             logger->setToolTip(logger->text());
             table_->setItem(row, device_column, logger);
@@ -253,13 +256,13 @@ void LogbookPage::size_columns()
     bold.setBold(true);
     heading.fontMetrics = QFontMetrics(bold);
     widths_.assign(static_cast<size_t>(table_->columnCount()), 0);
+    headings_ = widths_;
     for (int c = 0; c < table_->columnCount(); ++c) {
         heading.section = c;
         heading.sortIndicator = c == sort_column_ ? QStyleOptionHeader::SortDown : QStyleOptionHeader::None;
         heading.text = table_->horizontalHeaderItem(c)->text();
         int width = header->style()->sizeFromContents(QStyle::CT_HeaderSection, &heading, QSize(), header).width();
-        if (c == table_->columnCount() - 1)
-            device_least_ = width;
+        headings_[static_cast<size_t>(c)] = width;
         // The bests' label spans three columns.
         for (int r = c == 1 ? 1 : 0; r < table_->rowCount(); ++r) {
             const QTableWidgetItem* item = table_->item(r, c);
@@ -287,12 +290,13 @@ void LogbookPage::spread_columns()
     if (shown.empty())
         return;
     // A logger's name can be long ("GPSBabel - https://www.gpsbabel.org"):
-    // where the page is short of room, the last column, Device, gives way
-    // first, down to its heading; its cells are whole in their tips.
+    // where the page is short of room, the last columns give way first,
+    // Speeds (one of two words), then Device, each down to its heading; their
+    // cells are whole in their tips.
     const int room = table_->viewport()->width();
-    if (int& device = widths.back(); total > room && device > device_least_) {
-        const int cut = std::min(total - room, device - device_least_);
-        device -= cut;
+    for (const size_t c : {widths.size() - 2, widths.size() - 1}) {
+        const int cut = std::min(total - room, std::max(0, widths[c] - headings_[c]));
+        widths[c] -= cut;
         total -= cut;
     }
     // The room beyond the columns' own widths goes to them alike, to the last pixel.

@@ -69,7 +69,7 @@ private:
     LogbookView view_;
     std::vector<size_t> shown_;  // the sessions in the order of the rows after the bests row
     std::vector<int> widths_;    // each column's own width, before the room is spread
-    int device_least_ = 0;  // the least width of the last column, Device: its heading's
+    std::vector<int> headings_;  // each column's heading's width: the least the last columns give way to
     int sort_column_ = 1;        // newest first
     bool ascending_ = false;
 };

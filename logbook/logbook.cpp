@@ -163,6 +163,23 @@ int read_marks(sqlite3* db, FileMarks& marks)
     return SQLITE_OK;
 }
 
+// What a kept copy of a ride is judged and named by, and its row as a session.
+constexpr const char* kCopyColumns =
+    "SELECT id, serial, device, start_ms, end_ms, record_count, source, speeds FROM sessions";
+KeptSession copy_row(const Statement& q)
+{
+    KeptSession k;
+    k.id = q.integer(0);
+    k.serial_number = static_cast<int32_t>(q.integer(1));
+    k.device = q.text(2);
+    k.start_ms = q.integer(3);
+    k.end_ms = q.integer(4);
+    k.records = static_cast<size_t>(q.integer(5));
+    k.source = q.text(6);
+    k.speeds_recorded = q.integer(7) != 0;
+    return k;
+}
+
 std::vector<SbpRecord> decode_records(const uint8_t* bytes, size_t count)
 {
     std::vector<SbpRecord> records(count);
@@ -426,17 +443,9 @@ bool Logbook::fold_copies()
 {
     std::vector<KeptSession> all;
     {
-        Statement q(db_, "SELECT id, start_ms, end_ms, record_count, device, speeds FROM sessions ORDER BY start_ms, id");
-        while (q.step()) {
-            KeptSession k;
-            k.id = q.integer(0);
-            k.start_ms = q.integer(1);
-            k.end_ms = q.integer(2);
-            k.records = static_cast<size_t>(q.integer(3));
-            k.device = q.text(4);
-            k.speeds_recorded = q.integer(5) != 0;
-            all.push_back(std::move(k));
-        }
+        Statement q(db_, (std::string(kCopyColumns) + " ORDER BY start_ms, id").c_str());
+        while (q.step())
+            all.push_back(copy_row(q));
         if (!q.ok())
             return fail_sqlite(q.code());
     }
@@ -501,21 +510,10 @@ bool Logbook::find_copy(const std::vector<GpsPoint>& points, int64_t start_ms, i
     }
     std::vector<KeptSession> met;
     {
-        Statement q(db_, "SELECT id, serial, device, start_ms, end_ms, record_count, source, speeds FROM sessions"
-                         " WHERE start_ms BETWEEN ? AND ? AND end_ms >= ?");
+        Statement q(db_, (std::string(kCopyColumns) + " WHERE start_ms BETWEEN ? AND ? AND end_ms >= ?").c_str());
         q.bind(1, start_ms - longest).bind(2, end_ms).bind(3, start_ms);
-        while (q.step()) {
-            KeptSession k;
-            k.id = q.integer(0);
-            k.serial_number = static_cast<int32_t>(q.integer(1));
-            k.device = q.text(2);
-            k.start_ms = q.integer(3);
-            k.end_ms = q.integer(4);
-            k.records = static_cast<size_t>(q.integer(5));
-            k.source = q.text(6);
-            k.speeds_recorded = q.integer(7) != 0;
-            met.push_back(std::move(k));
-        }
+        while (q.step())
+            met.push_back(copy_row(q));
         if (!q.ok())
             return fail_sqlite(q.code());
     }

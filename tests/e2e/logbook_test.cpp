@@ -80,6 +80,18 @@ std::string header_of(int32_t serial)
     return std::string(h.bytes.begin(), h.bytes.end());
 }
 
+// A log's records (no header) a kilometre north: another rider's ride at the same times.
+std::string a_kilometre_north(std::string records)
+{
+    for (size_t at = 0; at + kSbpRecordSize <= records.size(); at += kSbpRecordSize) {
+        auto* bytes = reinterpret_cast<uint8_t*>(records.data() + at);
+        SbpRecord r = decode_sbp_record(bytes);
+        r.lat += 90000;
+        encode_sbp_record(r, bytes);
+    }
+    return records;
+}
+
 class LogbookE2E : public InTempDir<::testing::Test> {
 protected:
     // zr45 with the logbook in the test's folder (a path relative to -C).
@@ -368,14 +380,7 @@ TEST_F(LogbookE2E, TwoProgramsAddingAtOnceBothSucceed)
 {
     dump_log("a.sbp", 80000, 4);
     // Another device's rides at the same times, a kilometre north: four more sessions.
-    std::string other = read_bytes(path("a.sbp"));
-    for (size_t at = 0; at + kSbpRecordSize <= other.size(); at += kSbpRecordSize) {
-        auto* bytes = reinterpret_cast<uint8_t*>(other.data() + at);
-        SbpRecord r = decode_sbp_record(bytes);
-        r.lat += 90000;
-        encode_sbp_record(r, bytes);
-    }
-    write_bytes(path("b.sbp"), header_of(2) + other);
+    write_bytes(path("b.sbp"), header_of(2) + a_kilometre_north(read_bytes(path("a.sbp"))));
     RunResult first, second;
     std::thread t([&] { first = zr45({"logbook-add", "a.sbp"}); });
     second = zr45({"logbook-add", "b.sbp"});
@@ -390,9 +395,9 @@ TEST_F(LogbookE2E, TwoProgramsAddingAtOnceBothSucceed)
 TEST_F(LogbookE2E, AnAddKilledMidwayLeavesTheLogbookAsBefore)
 {
     dump_log("big.sbp", 262144, 4);
-    // Another device's session, kept before.
+    // Another device's session, kept before: another rider's, a kilometre off.
     dump_log("small.sbp", 1200, 1);
-    write_bytes(path("small.sbp"), header_of(9) + read_bytes(path("small.sbp")));
+    write_bytes(path("small.sbp"), header_of(9) + a_kilometre_north(read_bytes(path("small.sbp"))));
     ASSERT_EQ(zr45({"logbook-add", "small.sbp"}, "base.sqlite").status, 0);
     const std::string base = read_bytes(path("base.sqlite"));
     // How long an add takes when nobody stops it, and how many sessions it keeps.
