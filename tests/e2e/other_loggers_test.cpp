@@ -149,11 +149,13 @@ TEST_F(OtherLoggersE2E, TheLogbookKeepsEachRideOnceInItsBestFileAndWritesItAsGpx
     EXPECT_NE(as_log.out.find("it can be exported as GPX only"), std::string::npos) << as_log.out;
 
     // The device's log of the same rides takes their place, under their ids;
-    // the GPX again, the log's NMEA and its GPX without speeds are the same rides.
+    // the GPX again, the log's NMEA, its GPX without speeds and a FIT file
+    // made of the GPX are the same rides.
+    gpsbabel({"-i", "gpx", "-f", path("ride.gpx"), "-o", "garmin_fit", "-F", path("ride.fit")});
     const std::string bare = std::regex_replace(contents(path("ride.gpx")), std::regex("<(speed|course)>[^<]*</(speed|course)>"), "");
     std::ofstream(path("bare.gpx"), std::ios::binary) << bare;
-    const Lines said = book({"logbook-add", "ride.gpx", "ride.sbp", "ride.NMEA", "bare.gpx"}).out_lines();
-    ASSERT_EQ(said.size(), 8u) << ::testing::PrintToString(said);
+    const Lines said = book({"logbook-add", "ride.gpx", "ride.sbp", "ride.NMEA", "bare.gpx", "ride.fit"}).out_lines();
+    ASSERT_EQ(said.size(), 10u) << ::testing::PrintToString(said);
     const auto ends = [](const std::string& line, const std::string& end) {
         return line.size() >= end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0;
     };
