@@ -476,9 +476,10 @@ TEST_F(LogbookTest, ALogbookThatCannotBeMadeWholeLeavesNoFileBehind)
     testing::write_file(empty.string(), {});
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
     std::signal(SIGXFSZ, SIG_IGN);
-    EXPECT_FALSE(full.open(empty.string()));
+    const bool opened_empty = full.open(empty.string());
     setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, xfsz);
+    EXPECT_FALSE(opened_empty);
     EXPECT_TRUE(std::filesystem::exists(empty));
 }
 
