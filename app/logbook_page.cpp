@@ -153,9 +153,12 @@ void LogbookPage::show_rows(const std::vector<int64_t>& keep)
     QStringList headings{"ID", zones.size() == 1 ? "Start (" + zones[0] + ")" : QString("Start")};
     for (const std::string& h : logbook_headings(unit))
         headings << qs(h);
-    // The logger each session comes from: the device's own or another's.
-    headings << "Device";
+    // Where each session's speeds come from, and the logger it comes from:
+    // the device's own or another's.
+    headings << "Speeds"
+             << "Device";
     const int device_column = static_cast<int>(headings.size()) - 1;
+    const int speeds_column = device_column - 1;
     // Long headings take two lines, so that every result fits the page's width.
     for (QString& h : headings)
         if (h.size() > 8 && h.lastIndexOf(' ') > 0)
@@ -166,8 +169,8 @@ void LogbookPage::show_rows(const std::vector<int64_t>& keep)
     table_->setHorizontalHeaderLabels(headings);
     // Each heading stands as its cells do (numbers right), however wide the columns grow.
     for (int c = 1; c < table_->columnCount(); ++c)
-        table_->horizontalHeaderItem(c)->setTextAlignment((c == 1 || c == device_column ? Qt::AlignLeft : Qt::AlignRight) |
-                                                          Qt::AlignVCenter);
+        table_->horizontalHeaderItem(c)->setTextAlignment(
+            (c == 1 || c >= speeds_column ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
     // The page shows what a rider compares; the ID and record count are the command line's.
     table_->setColumnHidden(0, true);
     table_->setColumnHidden(4, true);
@@ -176,10 +179,13 @@ void LogbookPage::show_rows(const std::vector<int64_t>& keep)
     shown_.resize(view_.sessions.size());
     for (size_t i = 0; i < shown_.size(); ++i)
         shown_[i] = i;
-    std::stable_sort(shown_.begin(), shown_.end(), [this, device_column](size_t a, size_t b) {
-        if (sort_column_ == device_column) {
-            const std::string da = device_text(view_.sessions[a]), db = device_text(view_.sessions[b]);
-            return ascending_ ? da < db : da > db;
+    std::stable_sort(shown_.begin(), shown_.end(), [this, device_column, speeds_column](size_t a, size_t b) {
+        if (sort_column_ >= speeds_column) {
+            auto text = [&](const KeptSession& k) {
+                return sort_column_ == device_column ? device_text(k) : std::string(speeds_text(k));
+            };
+            const std::string ta = text(view_.sessions[a]), tb = text(view_.sessions[b]);
+            return ascending_ ? ta < tb : ta > tb;
         }
         const double ka = sort_key(view_.sessions[a], sort_column_);
         const double kb = sort_key(view_.sessions[b], sort_column_);
@@ -224,6 +230,10 @@ void LogbookPage::show_rows(const std::vector<int64_t>& keep)
                 }
                 table_->setItem(row, column, item);
             }
+            QTableWidgetItem* speeds = cell(speeds_text(k), false);
+            speeds->setToolTip(k.speeds_recorded ? "Speeds as the logger recorded them"
+                                                 : "Speeds from positions: the file records none");
+            table_->setItem(row, speeds_column, speeds);
             QTableWidgetItem* logger = cell(qs(device_text(k)), false);
             logger->setToolTip(logger->text());
             table_->setItem(row, device_column, logger);
@@ -246,13 +256,13 @@ void LogbookPage::size_columns()
     bold.setBold(true);
     heading.fontMetrics = QFontMetrics(bold);
     widths_.assign(static_cast<size_t>(table_->columnCount()), 0);
+    headings_ = widths_;
     for (int c = 0; c < table_->columnCount(); ++c) {
         heading.section = c;
         heading.sortIndicator = c == sort_column_ ? QStyleOptionHeader::SortDown : QStyleOptionHeader::None;
         heading.text = table_->horizontalHeaderItem(c)->text();
         int width = header->style()->sizeFromContents(QStyle::CT_HeaderSection, &heading, QSize(), header).width();
-        if (c == table_->columnCount() - 1)
-            device_least_ = width;
+        headings_[static_cast<size_t>(c)] = width;
         // The bests' label spans three columns.
         for (int r = c == 1 ? 1 : 0; r < table_->rowCount(); ++r) {
             const QTableWidgetItem* item = table_->item(r, c);
@@ -280,12 +290,13 @@ void LogbookPage::spread_columns()
     if (shown.empty())
         return;
     // A logger's name can be long ("GPSBabel - https://www.gpsbabel.org"):
-    // where the page is short of room, the last column, Device, gives way
-    // first, down to its heading; its cells are whole in their tips.
+    // where the page is short of room, the last columns give way first,
+    // Speeds (one of two words), then Device, each down to its heading; their
+    // cells are whole in their tips.
     const int room = table_->viewport()->width();
-    if (int& device = widths.back(); total > room && device > device_least_) {
-        const int cut = std::min(total - room, device - device_least_);
-        device -= cut;
+    for (const size_t c : {widths.size() - 2, widths.size() - 1}) {
+        const int cut = std::min(total - room, std::max(0, widths[c] - headings_[c]));
+        widths[c] -= cut;
         total -= cut;
     }
     // The room beyond the columns' own widths goes to them alike, to the last pixel.

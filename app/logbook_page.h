@@ -1,7 +1,8 @@
 #pragma once
 // The "Logbook" page: the kept sessions as a table over the whole page
 // (start in the rider's clock with its zone, duration, distance and each
-// speed result in the rider's unit), newest first or sorted by a click on a
+// speed result in the rider's unit, where its speeds come from and its
+// logger), newest first or sorted by a click on a
 // heading (the largest first, a second click turns the order round), with the
 // personal bests in a row of their own on top and marked where they were run.
 // The unit and clock boxes below it are the window's. A double click opens a
@@ -68,7 +69,7 @@ private:
     LogbookView view_;
     std::vector<size_t> shown_;  // the sessions in the order of the rows after the bests row
     std::vector<int> widths_;    // each column's own width, before the room is spread
-    int device_least_ = 0;  // the least width of the last column, Device: its heading's
+    std::vector<int> headings_;  // each column's heading's width: the least the last columns give way to
     int sort_column_ = 1;        // newest first
     bool ascending_ = false;
 };

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -53,6 +54,22 @@ constexpr const char* kUpgrades[] = {
     "DROP TABLE sessions;"
     "ALTER TABLE sessions_2 RENAME TO sessions;"
     "ALTER TABLE records ADD COLUMN points BLOB;",
+    // 3: rides, not files: a session is no longer known by its logger and
+    // start (two rides may share both), but by its time span and positions,
+    // found through an index on the span; where its speeds come from. The
+    // spans and speeds are filled in, and the copies folded, after this step.
+    "CREATE TABLE sessions_3(id INTEGER PRIMARY KEY, serial INTEGER NOT NULL, user_name TEXT NOT NULL,"
+    " start_ms INTEGER NOT NULL, end_ms INTEGER NOT NULL DEFAULT 0, record_count INTEGER NOT NULL,"
+    " source TEXT NOT NULL, added INTEGER NOT NULL, analysis INTEGER NOT NULL DEFAULT 0,"
+    " distance REAL NOT NULL DEFAULT 0, duration REAL NOT NULL DEFAULT 0, device TEXT NOT NULL DEFAULT '',"
+    " speeds INTEGER NOT NULL DEFAULT 1);"
+    "INSERT INTO sessions_3(id, serial, user_name, start_ms, record_count, source, added, analysis, distance,"
+    " duration, device) SELECT id, serial, user_name, start_ms, record_count, source, added, analysis, distance,"
+    " duration, device FROM sessions;"
+    "DROP TABLE sessions;"
+    "ALTER TABLE sessions_3 RENAME TO sessions;"
+    "CREATE INDEX sessions_start ON sessions(start_ms);"
+    "CREATE INDEX sessions_length ON sessions(end_ms - start_ms);",
 };
 static_assert(std::size(kUpgrades) == kLogbookSchema, "one upgrade step per schema version");
 
@@ -146,17 +163,29 @@ int read_marks(sqlite3* db, FileMarks& marks)
     return SQLITE_OK;
 }
 
+// What a kept copy of a ride is judged and named by, and its row as a session.
+constexpr const char* kCopyColumns =
+    "SELECT id, serial, device, start_ms, end_ms, record_count, source, speeds FROM sessions";
+KeptSession copy_row(const Statement& q)
+{
+    KeptSession k;
+    k.id = q.integer(0);
+    k.serial_number = static_cast<int32_t>(q.integer(1));
+    k.device = q.text(2);
+    k.start_ms = q.integer(3);
+    k.end_ms = q.integer(4);
+    k.records = static_cast<size_t>(q.integer(5));
+    k.source = q.text(6);
+    k.speeds_recorded = q.integer(7) != 0;
+    return k;
+}
+
 std::vector<SbpRecord> decode_records(const uint8_t* bytes, size_t count)
 {
     std::vector<SbpRecord> records(count);
     for (size_t i = 0; i < count; ++i)
         records[i] = decode_sbp_record(bytes + i * kSbpRecordSize);
     return records;
-}
-
-bool is_prefix(const std::vector<uint8_t>& stored, const uint8_t* bytes, size_t n)
-{
-    return stored.size() < n && std::memcmp(stored.data(), bytes, stored.size()) == 0;
 }
 
 }  // namespace
@@ -272,6 +301,34 @@ bool Logbook::open(const std::string& path)
     close();
     path_ = path;
     error_.clear();
+    folded_ = 0;
+    laying_out_ = false;
+    namespace fs = std::filesystem;
+    // What this open makes, the file and the folders above it that are not
+    // there, goes again when the logbook cannot be made whole (a full disk).
+    std::error_code ec;
+    const bool existed = fs::exists(fs::symlink_status(path, ec));
+    fs::path made_folder;
+    for (fs::path f = fs::path(path).parent_path(); !f.empty() && !fs::exists(fs::symlink_status(f, ec));
+         f = f.parent_path())
+        made_folder = f;
+    if (open_file(path))
+        return true;
+    close();
+    // A file still empty, or one this open began to lay out, is no other
+    // program's: one made in the meantime would hold its layout.
+    if (!existed && (laying_out_ || (fs::file_size(path, ec) == 0 && !ec))) {
+        for (const char* end : {"", "-journal", "-wal", "-shm"})
+            fs::remove(path + end, ec);
+        for (fs::path f = fs::path(path).parent_path(); !made_folder.empty(); f = f.parent_path())
+            if (!fs::remove(f, ec) || f == made_folder)
+                break;
+    }
+    return false;
+}
+
+bool Logbook::open_file(const std::string& path)
+{
     namespace fs = std::filesystem;
     const fs::path folder = fs::path(path).parent_path();
     std::error_code ec;
@@ -316,6 +373,7 @@ bool Logbook::check_and_prepare()
     if (const int code = read_marks(db_, marks); code != SQLITE_OK)
         return fail_sqlite(code), rollback_and_fail();
     if (marks.application_id == 0 && marks.objects == 0) {
+        laying_out_ = true;
         if (!exec(format("PRAGMA application_id = %d", kLogbookApplicationId).c_str()) || !exec(kSchemaVersion0))
             return rollback_and_fail();
         marks.version = 0;
@@ -349,7 +407,126 @@ bool Logbook::upgrade(int from)
     for (int v = from; v < kLogbookSchema; ++v)
         if (!exec(kUpgrades[v]))
             return false;
+    if (from < 3 && (!note_spans_and_speeds() || !fold_copies()))
+        return false;
     return exec(format("PRAGMA user_version = %d", kLogbookSchema).c_str());
+}
+
+bool Logbook::note_spans_and_speeds()
+{
+    std::vector<int64_t> ids;
+    {
+        Statement q(db_, "SELECT id FROM sessions");
+        while (q.step())
+            ids.push_back(q.integer(0));
+        if (!q.ok())
+            return fail_sqlite(q.code());
+    }
+    Statement set(db_, "UPDATE sessions SET end_ms = coalesce(?, start_ms), speeds = ? WHERE id = ?");
+    for (int64_t id : ids) {
+        std::vector<GpsPoint> points;
+        bool found = false;
+        if (!session_points(id, points, found))
+            return false;
+        const std::optional<int64_t> end = last_valid_time(points.data(), points.size());
+        const bool recorded = std::any_of(points.begin(), points.end(), [](const GpsPoint& p) { return !std::isnan(p.speed); });
+        set.reset();
+        if (end)
+            set.bind(1, *end);
+        if (!set.bind(2, int64_t{recorded}).bind(3, id).run())
+            return fail_sqlite(set.code());
+    }
+    return true;
+}
+
+bool Logbook::fold_copies()
+{
+    std::vector<KeptSession> all;
+    {
+        Statement q(db_, (std::string(kCopyColumns) + " ORDER BY start_ms, id").c_str());
+        while (q.step())
+            all.push_back(copy_row(q));
+        if (!q.ok())
+            return fail_sqlite(q.code());
+    }
+    // In order of start: each session against the kept ones whose span
+    // reaches it; the better copy of a ride stays.
+    std::vector<const KeptSession*> kept;
+    std::vector<int64_t> gone;
+    for (const KeptSession& k : all) {
+        std::erase_if(kept, [&](const KeptSession* c) { return c->end_ms < k.start_ms; });
+        std::vector<GpsPoint> points, other;
+        bool found = false;
+        if (!session_points(k.id, points, found))
+            return false;
+        auto copy = kept.end();
+        for (auto c = kept.begin(); c != kept.end(); ++c) {
+            if (!session_points((*c)->id, other, found))
+                return false;
+            if (same_ride(points.data(), points.size(), other.data(), other.size()) &&
+                (copy == kept.end() || better_copy((*c)->quality(), (*copy)->quality())))
+                copy = c;
+        }
+        if (copy == kept.end()) {
+            kept.push_back(&k);
+        } else if (better_copy(k.quality(), (*copy)->quality())) {
+            gone.push_back((*copy)->id);
+            *copy = &k;
+        } else {
+            gone.push_back(k.id);
+        }
+    }
+    folded_ = gone.size();
+    return delete_sessions(gone);
+}
+
+bool Logbook::delete_sessions(const std::vector<int64_t>& ids)
+{
+    for (const char* sql : {"DELETE FROM results WHERE session = ?", "DELETE FROM left_out WHERE session = ?",
+                            "DELETE FROM records WHERE session = ?", "DELETE FROM sessions WHERE id = ?"}) {
+        Statement del(db_, sql);
+        for (int64_t id : ids) {
+            del.reset();
+            if (!del.bind(1, id).run())
+                return fail_sqlite(del.code());
+        }
+    }
+    return true;
+}
+
+bool Logbook::find_copy(const std::vector<GpsPoint>& points, int64_t start_ms, int64_t end_ms,
+                        std::optional<KeptSession>& copy)
+{
+    copy.reset();
+    // Only the sessions whose span meets this one's: those that start no
+    // earlier than the longest kept span before its start, through the index.
+    int64_t longest = 0;
+    {
+        Statement q(db_, "SELECT max(end_ms - start_ms) FROM sessions");
+        if (q.step())
+            longest = q.integer(0);
+        if (!q.ok())
+            return fail_sqlite(q.code());
+    }
+    std::vector<KeptSession> met;
+    {
+        Statement q(db_, (std::string(kCopyColumns) + " WHERE start_ms BETWEEN ? AND ? AND end_ms >= ?").c_str());
+        q.bind(1, start_ms - longest).bind(2, end_ms).bind(3, start_ms);
+        while (q.step())
+            met.push_back(copy_row(q));
+        if (!q.ok())
+            return fail_sqlite(q.code());
+    }
+    for (KeptSession& k : met) {
+        std::vector<GpsPoint> kept;
+        bool found = false;
+        if (!session_points(k.id, kept, found))
+            return false;
+        if (same_ride(points.data(), points.size(), kept.data(), kept.size()) &&
+            (!copy || better_copy(k.quality(), copy->quality())))
+            copy = std::move(k);
+    }
+    return true;
 }
 
 bool Logbook::analyse_again()
@@ -425,12 +602,11 @@ bool Logbook::add(const LogSource& source, std::vector<AddedSession>& added)
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
     if (!exec("BEGIN IMMEDIATE"))
         return false;
-    Statement find(db_, "SELECT s.id, r.bytes, r.points FROM sessions s JOIN records r ON r.session = s.id"
-                        " WHERE s.serial = ? AND s.device = ? AND s.start_ms = ?");
-    Statement insert(db_, "INSERT INTO sessions(serial, device, user_name, start_ms, record_count, source, added)"
-                          " VALUES(?, ?, ?, ?, ?, ?, ?)");
+    Statement insert(db_, "INSERT INTO sessions(serial, device, user_name, start_ms, end_ms, record_count, source,"
+                          " added, speeds) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)");
     Statement insert_records(db_, "INSERT INTO records(session, header, bytes, points) VALUES(?, ?, ?, ?)");
-    Statement replace(db_, "UPDATE sessions SET user_name = ?, source = ?, added = ? WHERE id = ?");
+    Statement replace(db_, "UPDATE sessions SET serial = ?, device = ?, user_name = ?, start_ms = ?, end_ms = ?,"
+                           " source = ?, added = ?, speeds = ? WHERE id = ?");
     Statement replace_records(db_, "UPDATE records SET header = ?, bytes = ?, points = ? WHERE session = ?");
     const std::vector<GpsPoint> raw =
         other ? std::vector<GpsPoint>(source.points, source.points + source.count)
@@ -444,38 +620,41 @@ bool Logbook::add(const LogSource& source, std::vector<AddedSession>& added)
         const size_t n = other ? 0 : span.count * kSbpRecordSize;
         const std::vector<uint8_t> points = other ? encode_gps_points(raw.data() + span.first, span.count)
                                                   : std::vector<uint8_t>();
-        const uint8_t* kept = other ? points.data() : bytes;
-        const size_t kept_n = other ? points.size() : n;
         const std::vector<GpsPoint> session(raw.begin() + std::ptrdiff_t(span.first),
                                             raw.begin() + std::ptrdiff_t(span.first + span.count));
-        AddedSession a{span, first_valid_time(filled.data() + span.first, span.count), AddOutcome::TooShort, 0};
+        AddedSession a{span, first_valid_time(filled.data() + span.first, span.count), AddOutcome::TooShort, 0, {}};
         const SpeedAnalysis analysis = speed_analysis(filled.data() + span.first, span.count);
         if (analysis.track.empty() || analysis.results.duration < kShortestSession || !a.start_ms) {
             added.push_back(a);
             continue;
         }
-        find.reset();
-        find.bind(1, int64_t{serial}).bind(2, source.device).bind(3, *a.start_ms);
-        if (find.step()) {
-            a.id = find.integer(0);
-            a.outcome = is_prefix(find.blob(other ? 2 : 1), kept, kept_n) ? AddOutcome::Updated : AddOutcome::AlreadyKept;
-            if (a.outcome == AddOutcome::Updated) {
-                replace.reset();
-                replace_records.reset();
-                if (!replace.bind(1, user).bind(2, source.name).bind(3, now).bind(4, a.id).run())
-                    return fail_sqlite(replace.code()), rollback_and_fail();
-                replace_records.bind_blob(1, header, kSbpHeaderSize).bind_blob(2, bytes, n);
-                replace_records.bind_blob(3, other ? points.data() : nullptr, points.size()).bind(4, a.id);
-                if (!replace_records.run() || !store_results(a.id, session))
-                    return (replace_records.ok() ? false : fail_sqlite(replace_records.code())), rollback_and_fail();
-            }
-        } else if (!find.ok()) {
-            return fail_sqlite(find.code()), rollback_and_fail();
+        const int64_t end_ms = *last_valid_time(session.data(), session.size());
+        const bool recorded =
+            !other || std::any_of(session.begin(), session.end(), [](const GpsPoint& p) { return !std::isnan(p.speed); });
+        std::optional<KeptSession> copy;
+        if (!find_copy(session, *a.start_ms, end_ms, copy))
+            return rollback_and_fail();
+        if (copy && !better_copy({!other, recorded, span.count}, copy->quality())) {
+            a.outcome = AddOutcome::AlreadyKept;
+        } else if (copy) {
+            // The better copy takes the kept one's place and id.
+            a.outcome = AddOutcome::Updated;
+            replace.reset();
+            replace_records.reset();
+            replace.bind(1, int64_t{serial}).bind(2, source.device).bind(3, user).bind(4, *a.start_ms).bind(5, end_ms);
+            replace.bind(6, source.name).bind(7, now).bind(8, int64_t{recorded}).bind(9, copy->id);
+            if (!replace.run())
+                return fail_sqlite(replace.code()), rollback_and_fail();
+            replace_records.bind_blob(1, header, kSbpHeaderSize).bind_blob(2, bytes, n);
+            replace_records.bind_blob(3, other ? points.data() : nullptr, points.size()).bind(4, copy->id);
+            if (!replace_records.run() || !store_results(copy->id, session))
+                return (replace_records.ok() ? false : fail_sqlite(replace_records.code())), rollback_and_fail();
         } else {
             insert.reset();
             insert_records.reset();
-            insert.bind(1, int64_t{serial}).bind(2, source.device).bind(3, user).bind(4, *a.start_ms);
-            insert.bind(5, static_cast<int64_t>(span.count)).bind(6, source.name).bind(7, now);
+            insert.bind(1, int64_t{serial}).bind(2, source.device).bind(3, user).bind(4, *a.start_ms).bind(5, end_ms);
+            insert.bind(6, static_cast<int64_t>(span.count)).bind(7, source.name).bind(8, now);
+            insert.bind(9, int64_t{recorded});
             if (!insert.run())
                 return fail_sqlite(insert.code()), rollback_and_fail();
             a.id = sqlite3_last_insert_rowid(db_);
@@ -484,6 +663,10 @@ bool Logbook::add(const LogSource& source, std::vector<AddedSession>& added)
             insert_records.bind_blob(4, other ? points.data() : nullptr, points.size());
             if (!insert_records.run() || !store_results(a.id, session))
                 return (insert_records.ok() ? false : fail_sqlite(insert_records.code())), rollback_and_fail();
+        }
+        if (copy) {
+            a.id = copy->id;
+            a.copy_of = std::move(*copy);
         }
         added.push_back(a);
     }
@@ -498,7 +681,7 @@ bool Logbook::sessions(std::vector<KeptSession>& out)
         return false;
     std::unordered_map<int64_t, size_t> index;
     Statement s(db_, "SELECT id, serial, user_name, start_ms, record_count, distance, duration, source, added,"
-                     " device FROM sessions ORDER BY start_ms DESC, id DESC");
+                     " device, end_ms, speeds FROM sessions ORDER BY start_ms DESC, id DESC");
     while (s.step()) {
         KeptSession k;
         k.id = s.integer(0);
@@ -511,6 +694,8 @@ bool Logbook::sessions(std::vector<KeptSession>& out)
         k.source = s.text(7);
         k.added = s.integer(8);
         k.device = s.text(9);
+        k.end_ms = s.integer(10);
+        k.speeds_recorded = s.integer(11) != 0;
         index[k.id] = out.size();
         out.push_back(std::move(k));
     }
@@ -593,15 +778,8 @@ bool Logbook::remove(const std::vector<int64_t>& ids, std::optional<int64_t>& mi
             return true;
         }
     }
-    for (const char* sql : {"DELETE FROM results WHERE session = ?", "DELETE FROM left_out WHERE session = ?",
-                            "DELETE FROM records WHERE session = ?", "DELETE FROM sessions WHERE id = ?"}) {
-        Statement del(db_, sql);
-        for (int64_t id : ids) {
-            del.reset();
-            if (!del.bind(1, id).run())
-                return fail_sqlite(del.code()), rollback_and_fail();
-        }
-    }
+    if (!delete_sessions(ids))
+        return rollback_and_fail();
     return exec("COMMIT") || rollback_and_fail();
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 // The logbook: the sessions of every log file a rider adds, kept in one
 // SQLite file with their records byte for byte and their speed results, so
-// that lists and personal bests span all of them. A session is known by the
-// device's serial number and the time of its first record with a valid
-// date-time (and, for another logger's file, the device it names). The
-// file is written in WAL mode, one transaction per added file;
-// a file that is not a logbook, or is damaged, is never written to.
+// that lists and personal bests span all of them. It keeps rides, not files:
+// a session that is a copy of a kept one (same_ride) is kept once, in the
+// better copy. The file is written in WAL mode, one transaction per added
+// file; a file that is not a logbook, or is damaged, is never written to.
 #include "analysis/log_sessions.h"
+#include "logbook/same_ride.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +20,7 @@ struct sqlite3;
 namespace zr45 {
 
 // The layout of the file; an older file is brought up to it in place.
-constexpr int kLogbookSchema = 2;
+constexpr int kLogbookSchema = 3;
 // The rules the stored results were computed by: results stored by an older
 // analysis are computed again from the stored records when the logbook opens.
 // 2: records filtered by HDOP, satellites and spikes judged in m/s^2.
@@ -45,7 +45,9 @@ struct KeptSession {
     std::string device;         // the logger another logger's file names; empty for the device's own log
     std::string user_name;
     int64_t start_ms = 0;  // the first record with a valid date-time, milliseconds after 2000
+    int64_t end_ms = 0;    // the last one
     size_t records = 0;    // all of them, left-out ones included
+    bool speeds_recorded = true;  // false where the file recorded none: they come from positions
     double distance = 0;   // metres
     double duration = 0;   // seconds from the first to the last usable record
     std::string source;    // the file it came from
@@ -53,6 +55,7 @@ struct KeptSession {
     std::vector<KeptResult> results;  // only those the session has
     std::vector<std::pair<std::string, size_t>> left_out;  // reason, count
     const KeptResult* result(const std::string& name) const;
+    CopyQuality quality() const { return {device.empty(), speeds_recorded, records}; }
 };
 
 // The fastest session of a result: none when no session has it.
@@ -74,6 +77,9 @@ struct AddedSession {
     std::optional<int64_t> start_ms;  // its key's time, when a record has a valid date-time
     AddOutcome outcome = AddOutcome::Added;
     int64_t id = 0;  // the kept session (0 when too short)
+    // Already kept: the kept copy of the ride; updated: the copy it replaced,
+    // as it was (its id, logger, source and speeds).
+    KeptSession copy_of;
 };
 
 // A log file's contents as they are added.
@@ -105,6 +111,9 @@ public:
     bool open(const std::string& path);
     // "Logbook <path>: <why>" of the last failure.
     const std::string& error() const { return error_; }
+    // The sessions that open() removed as copies of a ride kept in a better
+    // copy, bringing up a file from before the logbook kept rides.
+    size_t folded() const { return folded_; }
 
     // Cuts the records into sessions and keeps them, all in one transaction:
     // on a failure nothing of the file is kept.
@@ -128,16 +137,26 @@ private:
     bool fail(const std::string& why);
     bool fail_sqlite(int code);
     bool exec(const char* sql);
+    bool open_file(const std::string& path);
     bool check_and_prepare();
     bool upgrade(int from);
+    bool note_spans_and_speeds();
+    bool fold_copies();
     bool analyse_again();
     bool store_results(int64_t id, std::vector<GpsPoint> points);
+    // The best kept copy of a ride whose points these are; none when no kept
+    // session is one.
+    bool find_copy(const std::vector<GpsPoint>& points, int64_t start_ms, int64_t end_ms,
+                   std::optional<KeptSession>& copy);
+    bool delete_sessions(const std::vector<int64_t>& ids);
     bool rollback_and_fail();
     void close();
 
     sqlite3* db_ = nullptr;
     std::string path_;
     std::string error_;
+    size_t folded_ = 0;
+    bool laying_out_ = false;  // this open made the layout of an empty file
 };
 
 }  // namespace zr45

@@ -24,10 +24,14 @@ std::string env(const char* name)
 
 bool open_logbook(Session& s, Logbook& book, const std::string& path)
 {
-    if (book.open(path))
-        return true;
-    s.log_line(book.error());
-    return false;
+    if (!book.open(path)) {
+        s.log_line(book.error());
+        return false;
+    }
+    if (const size_t n = book.folded())
+        s.log_line(format("Logbook %s: %zu session%s folded into the best copy of the same ride", path.c_str(), n,
+                          n == 1 ? "" : "s"));
+    return true;
 }
 
 // Adds one file; false when it cannot be read or the logbook fails (said in the log).
@@ -102,9 +106,16 @@ int export_logbook_gpx(Session& s, const std::string& logbook, int64_t id, const
         s.log_line(format("Logbook %s: no session %lld", logbook.c_str(), static_cast<long long>(id)));
         return 1;
     }
+    // The track names the ride's logger, so that added back it is known as that logger's ride.
+    KeptSession logger;
+    if (!book.session_logger(id, logger, found)) {
+        s.log_line(book.error());
+        return 1;
+    }
     if (!may_write(s, file, overwrite))
         return 1;
-    const std::string gpx = gpx_document(points, std::string("zr45 ") + program_version(), format("Session %lld", static_cast<long long>(id)));
+    const std::string gpx = gpx_document(points, std::string("zr45 ") + program_version(),
+                                         format("Session %lld", static_cast<long long>(id)), device_text(logger));
     if (const std::string failure = write_whole_file(file, gpx); !failure.empty()) {
         s.log_line(failure);
         return 1;
@@ -116,6 +127,16 @@ int export_logbook_gpx(Session& s, const std::string& logbook, int64_t id, const
 std::string start_text(const AddedSession& a)
 {
     return a.start_ms ? date_time_text(*a.start_ms) : std::string("without a valid date-time");
+}
+
+// The copy of a ride that is kept, or that a better one replaced.
+std::string copy_text(const AddedSession& a)
+{
+    const KeptSession& k = a.copy_of;
+    const char* kind = k.quality().own_log ? "the device's log" : k.speeds_recorded ? "recorded speeds" : "speeds from positions";
+    const char* how = a.outcome == AddOutcome::Updated ? "in place of" : "from";
+    return format(", kept as session %lld %s %s (%s, %s)", static_cast<long long>(a.id), how, k.source.c_str(),
+                  device_text(k).c_str(), kind);
 }
 
 std::string speed_cell(const KeptResult* r, SpeedUnit unit)
@@ -157,9 +178,11 @@ int add_to_logbook(Session& s, const std::string& logbook, const std::vector<std
             status = 1;
             continue;
         }
-        for (const AddedSession& a : added)
-            s.log_line(format("%s: session %s, %zu records: %s", file.c_str(), start_text(a).c_str(), a.span.count,
-                              add_outcome_text(a.outcome)));
+        for (const AddedSession& a : added) {
+            const bool copy = a.outcome == AddOutcome::AlreadyKept || a.outcome == AddOutcome::Updated;
+            s.log_line(format("%s: session %s, %zu records%s: %s", file.c_str(), start_text(a).c_str(), a.span.count,
+                              copy ? copy_text(a).c_str() : "", add_outcome_text(a.outcome)));
+        }
     }
     return status;
 }
@@ -201,6 +224,8 @@ std::string device_text(const KeptSession& k)
     return k.device.empty() ? format("ZR45 %d", k.serial_number) : k.device;
 }
 
+const char* speeds_text(const KeptSession& k) { return k.speeds_recorded ? "recorded" : "positions"; }
+
 std::vector<std::string> logbook_headings(SpeedUnit unit)
 {
     std::vector<std::string> h{"Duration", format("Distance (%s)", distance_unit_text(unit)), "Records"};
@@ -226,17 +251,20 @@ int print_logbook(Session& s, const std::string& logbook, SpeedUnit unit, bool c
     std::vector<std::string> head{"ID", "Start"};
     const std::vector<std::string> rest = logbook_headings(unit);
     head.insert(head.end(), rest.begin(), rest.end());
+    head.push_back("Speeds");
     head.push_back("Device");
     std::vector<std::vector<std::string>> table{head};
     for (const KeptSession& k : view.sessions) {
         std::vector<std::string> row{std::to_string(k.id), date_time_text(k.start_ms)};
         const std::vector<std::string> cells = logbook_cells(k, unit);
         row.insert(row.end(), cells.begin(), cells.end());
+        row.push_back(speeds_text(k));
         row.push_back(device_text(k));
         table.push_back(row);
     }
     std::vector<bool> right(head.size(), true);
     right[1] = false;
+    right[head.size() - 2] = false;
     right.back() = false;
     if (!csv)
         s.print_line(format("Speeds in %s", speed_unit_text(unit)));

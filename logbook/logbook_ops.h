@@ -20,7 +20,8 @@ class Session;
 std::string default_logbook_path();
 
 // Adds log files, a line per session found ("<file>: session <start>, <n>
-// records: added"). 0 when every file was added; 1 when a file cannot be
+// records: added"; a copy of a kept ride names the kept session, its
+// source and logger). 0 when every file was added; 1 when a file cannot be
 // read (its reason line; nothing of it is kept) or the logbook cannot be used.
 int add_to_logbook(Session& s, const std::string& logbook, const std::vector<std::string>& files);
 // Adds one log file with a single line saying how many sessions were added
@@ -39,6 +40,8 @@ bool read_logbook(Session& s, const std::string& logbook, LogbookView& view);
 // The logger a kept session comes from: the device another logger's file
 // names, or "ZR45 <serial number>".
 std::string device_text(const KeptSession& k);
+// Where its speeds come from: "recorded", or "positions" where its file recorded none.
+const char* speeds_text(const KeptSession& k);
 // The columns of the session list after ID and Start: "Duration",
 // "Distance", "Records", then one per speed result.
 std::vector<std::string> logbook_headings(SpeedUnit unit);

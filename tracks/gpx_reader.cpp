@@ -118,7 +118,7 @@ TrackRead GpxReader::read(const std::string& path, const std::string& bytes) con
     if (!reader)
         return fail("not a GPX file: it cannot be read as XML");
     xmlTextReaderPtr r = reader.get();
-    bool in_point = false, root_seen = false;
+    bool in_point = false, root_seen = false, in_track = false, source_seen = false;
     GpsPoint point;
     Field field = Field::None;
     int field_depth = -1;
@@ -138,6 +138,18 @@ TrackRead GpxReader::read(const std::string& path, const std::string& bytes) con
                 file.device = attribute(r, "creator");
                 continue;
             }
+            // A track's source names the logger that recorded it, where the
+            // creator names the program that wrote the file.
+            if (name == "src" && !in_point && xmlTextReaderDepth(r) == 2 && in_track) {
+                if (xmlChar* src = xmlTextReaderReadString(r)) {
+                    if (*src && !source_seen)
+                        file.device = reinterpret_cast<const char*>(src);
+                    source_seen = source_seen || *src;
+                    xmlFree(src);
+                }
+                continue;
+            }
+            in_track = in_track || name == "trk";
             if (name == "trkpt") {
                 point = GpsPoint{};
                 in_point = true;
@@ -166,6 +178,8 @@ TrackRead GpxReader::read(const std::string& path, const std::string& bytes) con
             } else if (in_point && name == "trkpt") {
                 in_point = false;
                 file.points.push_back(point);
+            } else if (name == "trk") {
+                in_track = false;
             }
         }
     }

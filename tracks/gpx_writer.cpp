@@ -36,7 +36,8 @@ std::string iso_time(int64_t ms)
 
 }  // namespace
 
-std::string gpx_document(const std::vector<GpsPoint>& points, const std::string& creator, const std::string& name)
+std::string gpx_document(const std::vector<GpsPoint>& points, const std::string& creator, const std::string& name,
+                         const std::string& src)
 {
     std::unique_ptr<xmlBuffer, BufferDeleter> buffer(xmlBufferCreate());
     std::unique_ptr<xmlTextWriter, WriterDeleter> writer(xmlNewTextWriterMemory(buffer.get(), 0));
@@ -51,6 +52,8 @@ std::string gpx_document(const std::vector<GpsPoint>& points, const std::string&
     xmlTextWriterWriteAttribute(w, x("xmlns:gpxtpx"), x("http://www.garmin.com/xmlschemas/TrackPointExtension/v2"));
     xmlTextWriterStartElement(w, x("trk"));
     element(w, "name", name);
+    if (!src.empty())
+        element(w, "src", src);
     xmlTextWriterStartElement(w, x("trkseg"));
     for (const GpsPoint& p : points) {
         if (!p.fix)

@@ -9,7 +9,9 @@
 
 namespace zr45 {
 
-// The whole document; creator names the program that writes it.
-std::string gpx_document(const std::vector<GpsPoint>& points, const std::string& creator, const std::string& name);
+// The whole document; creator names the program that writes it, src (when
+// not empty) the logger that recorded the track.
+std::string gpx_document(const std::vector<GpsPoint>& points, const std::string& creator, const std::string& name,
+                         const std::string& src = {});
 
 }  // namespace zr45

@@ -3,6 +3,7 @@
 // once; writers killed in the middle of an add.
 #include "harness.h"
 
+#include "log_records.h"
 #include "model/sbp_file.h"
 
 #include <sqlite3.h>
@@ -79,6 +80,18 @@ std::string header_of(int32_t serial)
     return std::string(h.bytes.begin(), h.bytes.end());
 }
 
+// A log's records (no header) a kilometre north: another rider's ride at the same times.
+std::string a_kilometre_north(std::string records)
+{
+    for (size_t at = 0; at + kSbpRecordSize <= records.size(); at += kSbpRecordSize) {
+        auto* bytes = reinterpret_cast<uint8_t*>(records.data() + at);
+        SbpRecord r = decode_sbp_record(bytes);
+        r.lat += 90000;
+        encode_sbp_record(r, bytes);
+    }
+    return records;
+}
+
 class LogbookE2E : public InTempDir<::testing::Test> {
 protected:
     // zr45 with the logbook in the test's folder (a path relative to -C).
@@ -114,9 +127,10 @@ TEST_F(LogbookE2E, DownloadsAddedListedRankedExportedAndRemoved)
     }
     r = zr45({"logbook-add", "second.sbp"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(r.out_lines(), (Lines{"second.sbp: session 2024-06-15 06:30:00, 600 records: already kept",
-                                    "second.sbp: session 2024-06-15 08:40:00, 600 records: already kept",
-                                    "second.sbp: session 2024-06-15 10:50:00, 600 records: already kept",
+    const std::string kept = " from first.sbp (ZR45 4711, the device's log): already kept";
+    EXPECT_EQ(r.out_lines(), (Lines{"second.sbp: session 2024-06-15 06:30:00, 600 records, kept as session 1" + kept,
+                                    "second.sbp: session 2024-06-15 08:40:00, 600 records, kept as session 2" + kept,
+                                    "second.sbp: session 2024-06-15 10:50:00, 600 records, kept as session 3" + kept,
                                     "second.sbp: session 2024-06-15 13:00:00, 600 records: added"}));
 
     r = zr45({"logbook", "--csv", "--unit", "kmh"});
@@ -131,6 +145,8 @@ TEST_F(LogbookE2E, DownloadsAddedListedRankedExportedAndRemoved)
         // Newest first; each row's results are those of its exported records.
         EXPECT_EQ(row.at("Start"), "2024-06-15 " + starts[k]);
         EXPECT_EQ(row.at("Records"), "600");
+        EXPECT_EQ(row.at("Device"), "ZR45 4711");
+        EXPECT_EQ(row.at("Speeds"), "recorded");
         const std::string file = "session" + row.at("ID") + ".sbp";
         ASSERT_EQ(zr45({"logbook-export", row.at("ID"), file}).status, 0);
         const std::string exported = read_bytes(path(file));
@@ -172,6 +188,59 @@ TEST_F(LogbookE2E, DownloadsAddedListedRankedExportedAndRemoved)
     for (const auto& b : bests)
         EXPECT_NE(b.at("ID"), best_2s) << b.at("Result");
     EXPECT_EQ(csv_rows(zr45({"logbook", "--csv"})).size(), 3u);
+}
+
+// Two riders' devices logging from the same second, a kilometre apart: two
+// rides, in the device's logs and in the GPX the logbook writes of them. A
+// GPX written of a kept session, added back, is that session's ride; one
+// that records no speeds is listed with speeds from positions.
+TEST_F(LogbookE2E, RidesNotFilesAreKeptThroughGpx)
+{
+    const std::vector<SbpRecord> ride = testing::ride(300);
+    std::vector<SbpRecord> other = ride;
+    for (SbpRecord& r : other)
+        r.lat += 90000;
+    const auto as_log = [](int32_t serial, const std::vector<SbpRecord>& records) {
+        const std::vector<uint8_t> bytes = testing::log_bytes(records, false);
+        return header_of(serial) + std::string(bytes.begin(), bytes.end());
+    };
+    write_bytes(path("a.sbp"), as_log(11, ride));
+    write_bytes(path("b.sbp"), as_log(22, other));
+    ASSERT_EQ(zr45({"logbook-add", "a.sbp", "b.sbp"}).status, 0);
+    ASSERT_EQ(zr45({"logbook-export", "1", "a.gpx", "logbook-export", "2", "b.gpx"}).status, 0);
+    EXPECT_NE(read_bytes(path("a.gpx")).find("<src>ZR45 11</src>"), std::string::npos);
+
+    // Into another logbook, each is a ride of its logger.
+    RunResult r = zr45({"logbook-add", "a.gpx", "b.gpx"}, "other.sqlite");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out_lines(), (Lines{"a.gpx: session 2016-05-01 10:00:00, 300 records: added",
+                                    "b.gpx: session 2016-05-01 10:00:00, 300 records: added"}));
+    std::map<std::string, std::string> speeds_of;
+    for (const auto& row : csv_rows(zr45({"logbook", "--csv"}, "other.sqlite")))
+        speeds_of[row.at("Device")] = row.at("Speeds");
+    EXPECT_EQ(speeds_of, (std::map<std::string, std::string>{{"ZR45 11", "recorded"}, {"ZR45 22", "recorded"}}));
+
+    // Added back to the first logbook: the device's log stays.
+    r = zr45({"logbook-add", "a.gpx"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out_lines(), Lines{"a.gpx: session 2016-05-01 10:00:00, 300 records, kept as session 1 from a.sbp "
+                                   "(ZR45 11, the device's log): already kept"});
+
+    // A GPX of the first ride without speeds, in a logbook of its own, then
+    // the device's log in its place.
+    std::string bare = read_bytes(path("a.gpx"));
+    for (size_t at; (at = bare.find("<extensions>")) != std::string::npos;)
+        bare.erase(at, bare.find("</extensions>", at) + 13 - at);
+    write_bytes(path("bare.gpx"), bare);
+    r = zr45({"logbook-add", "bare.gpx"}, "bare.sqlite");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto rows = csv_rows(zr45({"logbook", "--csv"}, "bare.sqlite"));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].at("Speeds"), "positions");
+    r = zr45({"logbook-add", "a.sbp"}, "bare.sqlite");
+    EXPECT_EQ(r.out_lines(), Lines{"a.sbp: session 2016-05-01 10:00:00, 300 records, kept as session 1 in place of "
+                                   "bare.gpx (ZR45 11, speeds from positions): updated"});
+    EXPECT_EQ(csv_rows(zr45({"logbook", "--csv"}, "bare.sqlite"))[0].at("Speeds"), "recorded");
 }
 
 TEST_F(LogbookE2E, UsageErrorsAndSessionsNotKept)
@@ -310,8 +379,8 @@ TEST_F(LogbookE2E, AFolderItCannotWriteIsNamed)
 TEST_F(LogbookE2E, TwoProgramsAddingAtOnceBothSucceed)
 {
     dump_log("a.sbp", 80000, 4);
-    // The same rides from another device: four more sessions.
-    write_bytes(path("b.sbp"), header_of(2) + read_bytes(path("a.sbp")));
+    // Another device's rides at the same times, a kilometre north: four more sessions.
+    write_bytes(path("b.sbp"), header_of(2) + a_kilometre_north(read_bytes(path("a.sbp"))));
     RunResult first, second;
     std::thread t([&] { first = zr45({"logbook-add", "a.sbp"}); });
     second = zr45({"logbook-add", "b.sbp"});
@@ -326,9 +395,9 @@ TEST_F(LogbookE2E, TwoProgramsAddingAtOnceBothSucceed)
 TEST_F(LogbookE2E, AnAddKilledMidwayLeavesTheLogbookAsBefore)
 {
     dump_log("big.sbp", 262144, 4);
-    // Another device's session, kept before.
+    // Another device's session, kept before: another rider's, a kilometre off.
     dump_log("small.sbp", 1200, 1);
-    write_bytes(path("small.sbp"), header_of(9) + read_bytes(path("small.sbp")));
+    write_bytes(path("small.sbp"), header_of(9) + a_kilometre_north(read_bytes(path("small.sbp"))));
     ASSERT_EQ(zr45({"logbook-add", "small.sbp"}, "base.sqlite").status, 0);
     const std::string base = read_bytes(path("base.sqlite"));
     // How long an add takes when nobody stops it, and how many sessions it keeps.

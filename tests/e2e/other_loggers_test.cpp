@@ -102,36 +102,32 @@ TEST_F(OtherLoggersE2E, AFileWithoutSpeedsGivesResultsFromPositionsAndSaysSo)
     EXPECT_NE(csv.out.find(R"("1","Speeds from positions: the file records none")"), std::string::npos) << csv.out;
 }
 
-TEST_F(OtherLoggersE2E, TheLogbookKeepsAnotherLoggersSessionsAndWritesThemAsGpx)
+TEST_F(OtherLoggersE2E, TheLogbookKeepsEachRideOnceInItsBestFileAndWritesItAsGpx)
 {
     const auto book = [&](Lines args) {
         args.insert(args.begin(), {"--logbook", "book.sqlite"});
         return zr45(args);
     };
+    // Each row's cells by heading.
+    const auto rows = [&]() {
+        const Lines lines = book({"logbook", "--csv"}).out_lines();
+        std::vector<std::map<std::string, std::string>> out;
+        for (size_t k = 1; k < lines.size(); ++k) {
+            std::map<std::string, std::string> row;
+            for (size_t i = 0; i < csv_cells(lines[0]).size(); ++i)
+                row[csv_cells(lines[0])[i]] = csv_cells(lines[k]).at(i);
+            out.push_back(row);
+        }
+        return out;
+    };
     const RunResult added = book({"logbook-add", "ride.gpx"});
     ASSERT_EQ(added.status, 0) << added.err << added.out;
     EXPECT_EQ(added.out_lines().size(), 2u) << added.out;
-    // The same rides from the device's log are sessions of another device.
-    EXPECT_EQ(book({"logbook-add", "ride.gpx", "ride.sbp"}).out_lines(),
-              (Lines{"ride.gpx: session 2024-06-15 06:30:00, 1500 records: already kept",
-                     "ride.gpx: session 2024-06-15 08:55:00, 1500 records: already kept",
-                     "ride.sbp: session 2024-06-15 06:30:00, 1500 records: added",
-                     "ride.sbp: session 2024-06-15 08:55:00, 1500 records: added"}));
-    // NMEA names no logger: its sessions are known by the format.
-    EXPECT_EQ(book({"logbook-add", "ride.NMEA"}).status, 0);
-    const RunResult list = book({"logbook", "--csv"});
-    std::map<std::string, std::string> device_of;  // ID -> Device
-    for (const std::string& line : list.out_lines())
-        device_of[csv_cells(line).front()] = csv_cells(line).back();
-    ASSERT_EQ(device_of.size(), 7u) << list.out;
-    EXPECT_EQ(device_of["ID"], "Device");
-    EXPECT_EQ(std::count_if(device_of.begin(), device_of.end(), [](const auto& d) { return d.second == "NMEA 0183"; }), 2)
-        << list.out;
-    std::string gpx_id;
-    for (const auto& [id, device] : device_of)
-        if (device == "GPSBabel - https://www.gpsbabel.org")
-            gpx_id = id;
-    ASSERT_FALSE(gpx_id.empty()) << list.out;
+    auto list = rows();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].at("Device"), "GPSBabel - https://www.gpsbabel.org");
+    EXPECT_EQ(list[0].at("Speeds"), "recorded");
+    const std::string gpx_id = list[0].at("ID");
 
     // Written as GPX, the kept session has the start, end, records, distance
     // and best 10 s of its session in the file it came from.
@@ -139,18 +135,44 @@ TEST_F(OtherLoggersE2E, TheLogbookKeepsAnotherLoggersSessionsAndWritesThemAsGpx)
     const RunResult from = zr45({"sessions", "ride.gpx", "--csv"});
     const RunResult back = zr45({"sessions", "out.GPX", "--csv"});
     ASSERT_EQ(back.status, 0) << back.err;
-    const Lines rows = back.out_lines();
-    ASSERT_EQ(rows.size(), 2u) << back.out;
+    const Lines rows_back = back.out_lines();
+    ASSERT_EQ(rows_back.size(), 2u) << back.out;
     // Its row, but for the session's number, is one of the file's rows.
     const auto tail = [](const std::string& row) { return row.substr(row.find(',')); };
     const Lines source = from.out_lines();
     EXPECT_TRUE(std::any_of(source.begin() + 1, source.end(), [&](const std::string& row) {
-        return tail(row) == tail(rows[1]);
+        return tail(row) == tail(rows_back[1]);
     })) << from.out << back.out;
     // Not as a log file: its points are not the device's records.
     const RunResult as_log = book({"logbook-export", gpx_id, "out.sbp"});
     EXPECT_EQ(as_log.status, 1);
     EXPECT_NE(as_log.out.find("it can be exported as GPX only"), std::string::npos) << as_log.out;
+
+    // The device's log of the same rides takes their place, under their ids;
+    // the GPX again, the log's NMEA, its GPX without speeds and a FIT file
+    // made of the GPX are the same rides.
+    gpsbabel({"-i", "gpx", "-f", path("ride.gpx"), "-o", "garmin_fit", "-F", path("ride.fit")});
+    const std::string bare = std::regex_replace(contents(path("ride.gpx")), std::regex("<(speed|course)>[^<]*</(speed|course)>"), "");
+    std::ofstream(path("bare.gpx"), std::ios::binary) << bare;
+    const Lines said = book({"logbook-add", "ride.gpx", "ride.sbp", "ride.NMEA", "bare.gpx", "ride.fit"}).out_lines();
+    ASSERT_EQ(said.size(), 10u) << ::testing::PrintToString(said);
+    const auto ends = [](const std::string& line, const std::string& end) {
+        return line.size() >= end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0;
+    };
+    for (size_t k = 0; k < said.size(); ++k)
+        EXPECT_TRUE(ends(said[k], k / 2 == 1 ? "): updated" : "): already kept")) << said[k];
+    EXPECT_NE(said[2].find(", kept as session " + list[1].at("ID") +
+                           " in place of ride.gpx (GPSBabel - https://www.gpsbabel.org, recorded speeds)"),
+              std::string::npos)
+        << said[2];
+    EXPECT_NE(said[4].find(" from ride.sbp (ZR45 "), std::string::npos) << said[4];
+    list = rows();
+    ASSERT_EQ(list.size(), 2u);
+    for (const auto& row : list) {
+        EXPECT_EQ(row.at("Device").substr(0, 5), "ZR45 ");
+        EXPECT_EQ(row.at("Speeds"), "recorded");
+    }
+    EXPECT_EQ(list[0].at("ID"), gpx_id);
 }
 
 TEST_F(OtherLoggersE2E, LoadTakesAnyTrackFileWithItsOwnColumns)

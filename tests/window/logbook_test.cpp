@@ -320,15 +320,17 @@ private slots:
         const char* const kLongName = "GPSBabel - https://www.gpsbabel.org";
         start_window();
         open_rides(1, 1200);
-        // A GPX of another ride, later that day, from a program with a long name.
+        // A GPX of another ride, later that day, from a program with a long
+        // name that records no speeds.
         const std::vector<uint8_t> ride = sim::generate_ride(1200, 1, 1200 + sim::kRideGapSeconds);
         std::vector<SbpRecord> records;
         for (size_t i = 0; i < ride.size(); i += kSbpRecordSize)
             records.push_back(decode_sbp_record(ride.data() + i));
+        std::vector<GpsPoint> points = gps_points(records.data(), records.size());
+        for (GpsPoint& p : points)
+            p.speed = p.course = NAN;
         const QString gpx = home_->filePath("watch.gpx");
-        QVERIFY(write_whole_file(gpx.toStdString(),
-                                 gpx_document(gps_points(records.data(), records.size()), kLongName, "ride"))
-                    .empty());
+        QVERIFY(write_whole_file(gpx.toStdString(), gpx_document(points, kLongName, "ride")).empty());
         window_->open_log_file(gpx.toStdString());
         QVERIFY(memo_has("Logbook: 1 session added, 0 already kept"));
         QTableWidget* table = show_logbook();
@@ -336,6 +338,10 @@ private slots:
         const int device = table->columnCount() - 1;
         const int watch_row = table->item(1, device)->text() == kLongName ? 1 : 2;
         QCOMPARE(table->item(3 - watch_row, device)->text(), QString("ZR45 0"));
+        // Where each session's speeds come from, before its logger.
+        QCOMPARE(table->horizontalHeaderItem(device - 1)->text(), QString("Speeds"));
+        QCOMPARE(table->item(watch_row, device - 1)->text(), QString("positions"));
+        QCOMPARE(table->item(3 - watch_row, device - 1)->text(), QString("recorded"));
         // The name gives way in its column, whole in its tip: the page needs no scrolling.
         QCOMPARE(table->item(watch_row, device)->toolTip(), QString(kLongName));
         QCOMPARE(table->horizontalHeader()->length(), table->viewport()->width());
