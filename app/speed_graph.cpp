@@ -108,6 +108,13 @@ size_t SpeedGraph::point_at(QPointF at) const
     return nearest_point_in_time(analysis_->track, time_of_column(span_, l.plot.width(), x));
 }
 
+std::optional<size_t> SpeedGraph::point_under(QPointF at) const
+{
+    if (!layout(size(), span_).plot.contains(at.toPoint()))
+        return std::nullopt;
+    return point_at(at);
+}
+
 SpeedGraph::Layout SpeedGraph::layout(QSize size, TimeSpan span) const
 {
     Layout l;
@@ -327,6 +334,11 @@ void SpeedGraph::paintEvent(QPaintEvent*)
             painter.setPen(QPen(kMarkColour, 1));
             painter.drawLine(at->x(), plot.top(), at->x(), plot.bottom());
             draw_mark(painter, *at);
+        }
+    if (const std::optional<size_t> hovered = hovered_point())
+        if (const std::optional<QPoint> at = point_position(*hovered)) {
+            painter.setFont(view_font(font()));
+            paint_readout(painter, plot, *at, HoverReadout::Style::Line);
         }
 }
 

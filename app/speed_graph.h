@@ -55,6 +55,7 @@ private:
     void zoom_at(QPointF at, double factor) override;
     void move_by(QPointF distance) override;
     size_t point_at(QPointF at) const override;
+    std::optional<size_t> point_under(QPointF at) const override;
     // The span kept within the track, no shorter than the shortest zoom.
     TimeSpan clamped(TimeSpan span) const;
 
