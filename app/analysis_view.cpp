@@ -29,6 +29,7 @@ void AnalysisView::show_analysis(const SpeedAnalysis* analysis, SpeedUnit unit)
     analysis_ = analysis;
     unit_ = unit;
     highlight_.clear();
+    take_analysis();
     reset_view();
     redraw();
     hover(mouse_);

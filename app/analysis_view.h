@@ -63,6 +63,8 @@ public:
 
 protected:
     bool has_data() const { return analysis_ && !analysis_->track.empty(); }
+    // What a view works out once from a new analysis, not at every redraw.
+    virtual void take_analysis() {}
     // Draws picture_ anew at the widget's size and view.
     virtual void redraw() = 0;
     // The view shows all of the track again, zooms in by factor about a

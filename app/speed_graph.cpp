@@ -290,7 +290,7 @@ void SpeedGraph::paint_graph(QPainter& painter, QSize size, TimeSpan span) const
     }
 }
 
-void SpeedGraph::redraw()
+void SpeedGraph::take_analysis()
 {
     top_mps_ = 0;
     left_out_.clear();
@@ -299,6 +299,10 @@ void SpeedGraph::redraw()
             top_mps_ = std::max(top_mps_, p.speed);
         left_out_ = left_out_times(analysis_->track);
     }
+}
+
+void SpeedGraph::redraw()
+{
     picture_ = QImage(size(), QImage::Format_RGB32);
     if (picture_.isNull())
         return;

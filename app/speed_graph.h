@@ -50,6 +50,7 @@ private:
     };
     Layout layout(QSize size, TimeSpan span) const;
     void paint_graph(QPainter& painter, QSize size, TimeSpan span) const;
+    void take_analysis() override;
     void redraw() override;
     void reset_view() override;
     void zoom_at(QPointF at, double factor) override;

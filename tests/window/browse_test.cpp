@@ -1078,6 +1078,36 @@ private slots:
         QVERIFY(session().browser.selected_row != chosen);
     }
 
+    // A download is analysed once, when it is complete: while it runs, the
+    // page shows no partial log.
+    void aDownloadIsAnalysedOnceWhenComplete()
+    {
+        e2e::Simulator sim({"--points", "3000"});
+        start_window();
+        child<QComboBox>("ComboBox_COM")->setEditText(QString::fromStdString(sim.port()));
+        QTest::mouseClick(child<QPushButton>("BitBtn_connect"), Qt::LeftButton);
+        QVERIFY(memo_has("Device connected "));
+        auto* grid = child<QTableView>("StringGrid1");
+        std::vector<int> rows_seen;
+        std::vector<size_t> points_seen;
+        const std::function<void()> pump = session().device.channel.message_pump;
+        session().device.channel.message_pump = [&] {
+            pump();
+            rows_seen.push_back(grid->model()->rowCount());
+            points_seen.push_back(session().analysis.track.points.size());
+        };
+        child<QLineEdit>("Edit_Filename")->setText(work_->filePath("ride.sbp"));
+        QTest::mouseClick(child<QPushButton>("Button_downloadlog"), Qt::LeftButton);
+        session().device.channel.message_pump = pump;
+        QVERIFY(memo_has("SBP file loaded"));
+        QVERIFY(session().browser.row_counter() > 0);
+        QVERIFY(!rows_seen.empty());
+        QCOMPARE(std::count(rows_seen.begin(), rows_seen.end(), 0), std::ptrdiff_t(rows_seen.size()));
+        QCOMPARE(std::count(points_seen.begin(), points_seen.end(), 0), std::ptrdiff_t(points_seen.size()));
+        QCOMPARE(grid->model()->rowCount(), static_cast<int>(session().browser.row_counter()));
+        QVERIFY(!session().analysis.track.empty());
+    }
+
     // A file that cannot be read is named in a box whose title shows whole.
     void aFileThatCannotBeReadIsSaidInABoxWithItsTitleWhole()
     {
