@@ -3,9 +3,10 @@
 #include "app/browser_table.h"
 #include "app/form_binder.h"
 #include "app/kept_splitter.h"
+#include "app/results_tables.h"
 #include "app/session_picture.h"
 #include "app/speed_graph.h"
-#include "app/stretch_table.h"
+#include "app/stretch_selection.h"
 #include "app/tile_map.h"
 #include "app/track_view.h"
 #include "app/view_choices.h"
@@ -25,6 +26,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTreeWidget>
@@ -36,18 +38,13 @@ namespace zr45 {
 
 namespace {
 
-// A selected stretch is shown with room around it: this many times its
-// length, and at least this long (seconds).
-constexpr double kRoomFactor = 3, kShortestRoom = 60;
-
-PointRange points_of(const SpeedRun& run) { return {run.first, run.last}; }
-
 // A count as a rider reads it: "10,800".
 QString grouped(size_t n) { return QLocale(QLocale::English, QLocale::UnitedStates).toString(qulonglong(n)); }
 
 }  // namespace
 
-BrowsePage::BrowsePage(QWidget* page, FormBinder& binder, ViewChoices& view, SettingsStore& store, TileMap& map)
+BrowsePage::BrowsePage(QWidget* page, FormBinder& binder, ViewChoices& view, SettingsStore& store, TileMap& map,
+                       std::function<void()> open_file)
     : s_(binder.session()), browser_(s_.browser), view_(view), page_(page)
 {
     // What the records came from, the session chosen and the rider's unit
@@ -58,7 +55,12 @@ BrowsePage::BrowsePage(QWidget* page, FormBinder& binder, ViewChoices& view, Set
     column_of_page->setContentsMargins(4, 2, 4, 4);
     column_of_page->setSpacing(2);
     auto* heading = new QHBoxLayout;
-    heading->setSpacing(6);
+    heading->setSpacing(4);
+    QPushButton* open = binder.operation_button(page, "Button_open", "Open...", {}, std::move(open_file));
+    open->setToolTip("Open a log file or another logger's track file (GPX, NMEA, FIT)");
+    // No wider than its word: the row is short of room in the smallest window.
+    open->setFixedWidth(open->fontMetrics().horizontalAdvance(open->text()) + 18);
+    heading->addWidget(open);
     file_ = new QLabel(page);
     file_->setObjectName("Label_browse_file");
     // The name is never cut: the session box gives way first.
@@ -67,17 +69,68 @@ BrowsePage::BrowsePage(QWidget* page, FormBinder& binder, ViewChoices& view, Set
     sessions_ = new QComboBox(page);
     sessions_->setObjectName("ComboBox_session");
     sessions_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    sessions_->setMinimumContentsLength(10);
+    sessions_->setMinimumContentsLength(2);
     sessions_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     heading->addWidget(sessions_, 1);
     heading->addWidget(view_.unit_box(page));
     heading->addWidget(view_.clock_box(page));
     heading->addWidget(map.map_box(page));
     column_of_page->addLayout(heading);
+    body_ = new QStackedWidget(page);
+    column_of_page->addWidget(body_, 1);
+    empty_ = new QLabel(
+        "No ride loaded.\n\nOpen a log file or another logger's track file (GPX, NMEA, FIT) with \"Open...\" or "
+        "drop one on the window, download the device's log on \"Log Data\", or open a kept session on \"Logbook\".",
+        body_);
+    empty_->setObjectName("Label_browse_empty");
+    empty_->setAlignment(Qt::AlignCenter);
+    empty_->setWordWrap(true);
+    empty_->setMargin(24);
+    body_->addWidget(empty_);
+    build_views(page, store, map);
 
-    auto* split = new KeptSplitter(Qt::Horizontal, store, "BROWSE_SPLIT", page);
+    QObject::connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, page,
+                     [this](const QModelIndex& current) {
+                         if (current.isValid())
+                             StringGrid1SelectCell(table_->model_row(current.row()));
+                     });
+    QObject::connect(grid_, &QTableView::doubleClicked, page,
+                     [this, &binder] { binder.run([this] { StringGrid1DblClick(); }); });
+    QObject::connect(sessions_, &QComboBox::activated, page, [this](int k) { ComboBox_sessionChange(k); });
+    // A narrow window cuts the chosen entry short: its tip holds it whole.
+    QObject::connect(sessions_, &QComboBox::currentTextChanged, page,
+                     [this](const QString& text) { sessions_->setToolTip(text); });
+    tables_->on_stretches = [this](const std::vector<PointRange>& stretches, size_t row) {
+        selection_->show_stretches(stretches, row);
+    };
+    tables_->on_reason = [this](LeftOutReason reason) { selection_->step_through(reason); };
+    tables_->on_first_record = [this](size_t row) { selection_->select_row(row, true); };
+    for (AnalysisView* v : std::initializer_list<AnalysisView*>{graph_, track_}) {
+        v->on_point_clicked = [this](size_t point) { selection_->select_point(point); };
+        v->on_click_taken_back = [this] { selection_->take_back_click(); };
+        v->readout_text = [this](size_t point) { return readout(point); };
+    }
+    // The graph's time is what the track shows in colour; the track zooms
+    // and moves on its own. A double click on either shows all of the session.
+    graph_->on_span_changed = [this](TimeSpan span) { track_->show_span(span); };
+    track_->on_show_all = [this] { selection_->show_all(); };
+    view_.on_change([this] {
+        show_sessions();
+        show_file();
+        show_results(true);
+    });
+    show_sessions();
+    show_session();
+}
+
+BrowsePage::~BrowsePage() = default;
+
+void BrowsePage::build_views(QWidget* page, SettingsStore& store, TileMap& map)
+{
+    auto* split = new KeptSplitter(Qt::Horizontal, store, "BROWSE_SPLIT", body_);
     split->setObjectName("Splitter_browse");
-    column_of_page->addWidget(split, 1);
+    split_ = split;
+    body_->addWidget(split);
     views_ = new QTabWidget(split);
     views_->setObjectName("PageControl_browse");
     auto* drawings = new KeptSplitter(Qt::Vertical, store, "BROWSE_VIEWS", split);
@@ -106,15 +159,13 @@ BrowsePage::BrowsePage(QWidget* page, FormBinder& binder, ViewChoices& view, Set
     grid_->setModel(table_);
     views_->addTab(grid_, "Records");
 
+    tables_ = std::make_unique<ResultsTables>(view_);
     auto* results_page = new QWidget;
     results_page->setObjectName("TabSheet_results");
     auto* column = new QVBoxLayout(results_page);
     column->setContentsMargins(2, 2, 2, 2);
     column->setSpacing(3);
-    results_ = stretch_table("StringGrid_results",
-                             "Select a result to see its stretch, a reason to step through its records; double click "
-                             "to select the first record");
-    column->addWidget(results_);
+    column->addWidget(tables_->results());
     notes_ = new QLabel(results_page);
     notes_->setObjectName("Label_source_notes");
     notes_->setWordWrap(true);
@@ -125,55 +176,14 @@ BrowsePage::BrowsePage(QWidget* page, FormBinder& binder, ViewChoices& view, Set
     save->setToolTip("The session's graph and track with its best results, as a picture to share");
     save->setFixedHeight(24);
     column->addWidget(save, 0, Qt::AlignRight);
-    views_->addTab(results_page, "Results");
-    turns_ = sortable_table("StringGrid_turns", "Select a turn to see it; double click to select its first record");
-    views_->addTab(turns_, "Turns");
-    runs_ = sortable_table("StringGrid_runs", "Select a run to see it; double click to select its first record");
-    views_->addTab(runs_, "Runs");
-
-    QObject::connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, page,
-                     [this](const QModelIndex& current) {
-                         if (current.isValid())
-                             StringGrid1SelectCell(table_->model_row(current.row()));
-                     });
-    QObject::connect(grid_, &QTableView::doubleClicked, page,
-                     [this, &binder] { binder.run([this] { StringGrid1DblClick(); }); });
-    QObject::connect(sessions_, &QComboBox::activated, page, [this](int k) { ComboBox_sessionChange(k); });
-    // A narrow window cuts the chosen entry short: its tip holds it whole.
-    QObject::connect(sessions_, &QComboBox::currentTextChanged, page,
-                     [this](const QString& text) { sessions_->setToolTip(text); });
-    // The selection, not the current row: a table given the focus makes its
-    // first row current, which the rider did not choose.
-    for (QTreeWidget* table : {results_, turns_, runs_}) {
-        QObject::connect(table, &QTreeWidget::itemSelectionChanged, page, [this, table] { StretchSelect(table); });
-        QObject::connect(table, &QTreeWidget::itemClicked, page, [this](QTreeWidgetItem* item) { StretchClick(item); });
-        QObject::connect(table, &QTreeWidget::itemDoubleClicked, page,
-                         [this](QTreeWidgetItem* item) { StretchDblClick(item); });
-    }
     QObject::connect(save, &QPushButton::clicked, page, [this] { Button_pictureClick(); });
-    graph_->on_point_clicked = [this](size_t point) { SpeedGraphClick(point); };
-    track_->on_point_clicked = [this](size_t point) { TrackViewClick(point); };
-    // The graph's time is what the track shows in colour; the track zooms
-    // and moves on its own. A double click on either shows all of the session.
-    graph_->on_span_changed = [this](TimeSpan span) { track_->show_span(span); };
-    track_->on_show_all = [this] {
-        graph_->show_span(full_span(s_.analysis.track));
-        track_->show_span(full_span(s_.analysis.track));
-    };
-    view_.on_change([this] {
-        show_sessions();
-        show_file();
-        show_results(true);
-    });
-    show_sessions();
-    show_session();
+    views_->addTab(results_page, "Results");
+    views_->addTab(tables_->turns(), "Turns");
+    views_->addTab(tables_->runs(), "Runs");
+    selection_ = std::make_unique<StretchSelection>(s_, grid_, table_, graph_, track_);
 }
 
-void BrowsePage::StringGrid1SelectCell(size_t row)
-{
-    select_record(s_, row);
-    show_selection(false);
-}
+void BrowsePage::StringGrid1SelectCell(size_t row) { selection_->select_row(row, false); }
 
 void BrowsePage::StringGrid1DblClick() { open_record_on_map(s_); }
 
@@ -185,100 +195,16 @@ void BrowsePage::ComboBox_sessionChange(int k)
     show_session();
 }
 
-void BrowsePage::StretchSelect(QTreeWidget* table)
-{
-    const QList<QTreeWidgetItem*> selected = table->selectedItems();
-    // One row is chosen at a time, in whichever table.
-    for (QTreeWidget* other : {results_, turns_, runs_})
-        if (other != table && !selected.isEmpty()) {
-            const QSignalBlocker quiet(other);
-            other->clearSelection();
-        }
-    QTreeWidgetItem* item = selected.isEmpty() ? nullptr : selected.front();
-    show_stretches(stretches_of(item), item ? item->data(0, kBrowserRowRole).toULongLong() : 0);
-}
-
-void BrowsePage::show_stretches(const std::vector<PointRange>& stretches, size_t browser_row)
+QString BrowsePage::readout(size_t point) const
 {
     const SpeedTrack& track = s_.analysis.track;
-    if (stretches.empty() || track.empty() ||
-        std::any_of(stretches.begin(), stretches.end(), [&](const PointRange& p) { return p.last >= track.points.size(); })) {
-        graph_->highlight({});
-        track_->highlight({});
-        return;
-    }
-    graph_->highlight(stretches);
-    track_->highlight(stretches);
-    // The graph shows the stretches with room around them, the track fits
-    // their points.
-    double t0 = track.points[stretches.front().first].t, t1 = t0;
-    for (const PointRange& p : stretches) {
-        t0 = std::min(t0, track.points[p.first].t);
-        t1 = std::max(t1, track.points[p.last].t);
-    }
-    const double length = std::max(kRoomFactor * (t1 - t0), kShortestRoom);
-    graph_->show_span({(t0 + t1 - length) / 2, (t0 + t1 + length) / 2});
-    track_->show_points(stretches, *graph_->shown_span());
-    // The records table shows where it starts, the selection kept.
-    if (const int row = table_->grid_row(browser_row); row >= 0)
-        grid_->scrollTo(table_->index(row, 0), QAbstractItemView::PositionAtCenter);
-}
-
-void BrowsePage::StretchClick(QTreeWidgetItem* item)
-{
-    if (!item || !item->data(0, kReasonRole).isValid())
-        return;
-    // A reason records were left out for: its first record, then at each
-    // click the next one, round to the first again.
-    const auto reason = static_cast<LeftOutReason>(item->data(0, kReasonRole).toInt());
-    const SpeedTrack& track = s_.analysis.track;
-    const size_t n = track.reasons.size();
-    const size_t selected = browser_.selected_row;
-    const size_t from = track.reason_at_row(selected) == reason ? selected - track.first_record : 0;
-    for (size_t k = 0; k < n; ++k) {
-        const size_t i = (from + k) % n;
-        if (track.reasons[i] != reason)
-            continue;
-        select_record(s_, track.first_record + i + 1);
-        show_selection(true);
-        if (const std::optional<size_t> point = nearest_track_point(s_))
-            bring_into_view(*point);
-        return;
-    }
-}
-
-void BrowsePage::StretchDblClick(QTreeWidgetItem* item)
-{
-    const size_t row = item ? item->data(0, kBrowserRowRole).toULongLong() : 0;
-    if (row == 0)
-        return;
-    select_record(s_, row);
-    show_selection(true);
-}
-
-void BrowsePage::SpeedGraphClick(size_t point)
-{
-    select_track_point(s_, point);
-    show_selection(true);
-}
-
-void BrowsePage::TrackViewClick(size_t point)
-{
-    select_track_point(s_, point);
-    show_selection(true);
-}
-
-void BrowsePage::bring_into_view(size_t point)
-{
-    const SpeedTrack& track = s_.analysis.track;
-    const std::optional<TimeSpan> shown = graph_->shown_span();
-    if (!shown || point >= track.points.size())
-        return;
-    const double t = track.points[point].t;
-    if (t >= shown->t0 && t <= shown->t1)
-        return;
-    graph_->show_span({t - shown->length() / 2, t + shown->length() / 2});
-    track_->show_span(*graph_->shown_span());
+    if (point >= track.points.size())
+        return {};
+    const SpeedUnit unit = view_.unit();
+    return QString("%1  %2 %3")
+        .arg(view_.time_text(track.clock_ms(track.points[point].t)))
+        .arg(speed_in(unit, track.points[point].speed), 0, 'f', 2)
+        .arg(speed_unit_text(unit));
 }
 
 QString BrowsePage::title() const
@@ -326,7 +252,7 @@ void BrowsePage::show_changes()
         show_sessions();
         show_session();
     }
-    show_selection(false);
+    selection_->show_record(false);
 }
 
 void BrowsePage::show_sessions()
@@ -376,7 +302,9 @@ void BrowsePage::show_file()
         notes << qs(note);
     notes_->setText(notes.join('\n'));
     notes_->setVisible(!notes.isEmpty());
-    if (records == 0 || (browser_.loaded_path.empty() && !browser_.from_logbook)) {
+    const bool empty = records == 0 || (browser_.loaded_path.empty() && !browser_.from_logbook);
+    body_->setCurrentWidget(empty ? static_cast<QWidget*>(empty_) : split_);
+    if (empty) {
         file_->setText("No log loaded");
         file_->setToolTip({});
         return;
@@ -407,125 +335,18 @@ void BrowsePage::show_results(bool keep_views)
     const SpeedUnit unit = view_.unit();
     const SpeedAnalysis& analysis = s_.analysis;
     const SpeedTrack& track = analysis.track;
-    const std::vector<PointRange> chosen[] = {selected_stretches(results_), selected_stretches(turns_),
-                                              selected_stretches(runs_)};
-    for (QTreeWidget* table : {results_, turns_, runs_}) {
-        const QSignalBlocker quiet(table);
-        table->clear();
-    }
-    // Times in the rider's clock, the zone in the headings.
-    const QString zone = track.empty() ? view_.zone_text(0) : view_.zone_text(track.start_ms);
-    const QString start = QString("Start (%1)").arg(zone);
-    auto time_of = [&](size_t point) { return view_.time_text(track.clock_ms(track.points[point].t)); };
-    const QString speed = QString(" (%1)").arg(speed_unit_text(unit));
-    results_->setColumnCount(4);
-    results_->setHeaderLabels({"Result", "Value", "Unit", start});
-    set_headings(turns_, {start, "Entry" + speed, "Minimum" + speed, "Exit" + speed, "Kept %", "Alpha 500" + speed});
-    set_headings(runs_, {start, "Duration (s)", "Distance (m)", "Max 2 s" + speed, "Average" + speed});
-    for (QTreeWidget* table : {turns_, runs_})
-        table->setSortingEnabled(false);  // sorted once filled
-    if (!track.empty()) {
-        // Each result's best, with the next ones folded under it; the five of
-        // 5 x 10 s under their mean.
-        QTreeWidgetItem* best = nullptr;
-        for (const ResultRow& row : result_rows(analysis, unit, true)) {
-            std::vector<PointRange> stretches;
-            if (row.run)
-                stretches.push_back(points_of(*row.run));
-            const bool five = row.name == "5 x 10 s" && row.run;
-            if (five) {
-                stretches.clear();
-                for (const SpeedRun& window : analysis.results.five_10s)
-                    stretches.push_back(points_of(window));
-            }
-            const QString name = row.rank > 1 ? QString("#%1").arg(row.rank) : qs(row.name);
-            const QString time = row.row ? time_of(row.run ? row.run->first : 0) : QString();
-            QTreeWidgetItem* item = stretch_row({name, qs(row.value), qs(row.unit), time}, stretches, row.row);
-            if (row.rank > 1 && best) {
-                best->addChild(item);
-                continue;
-            }
-            results_->addTopLevelItem(item);
-            best = row.rank == 1 ? item : nullptr;
-            if (five)
-                for (size_t k = 0; k < analysis.results.five_10s.size(); ++k) {
-                    const SpeedRun& window = analysis.results.five_10s[k];
-                    item->addChild(stretch_row({QString("#%1").arg(k + 1), QString::number(speed_in(unit, window.speed()), 'f', 2),
-                                                qs(row.unit), time_of(window.first)},
-                                               {points_of(window)}, track.browser_row(window.first)));
-                }
-        }
-        // What was left out, by reason: a click steps through its records.
-        QTreeWidgetItem* left_out = results_->topLevelItem(results_->topLevelItemCount() - 1);
-        left_out->setToolTip(0, qs(left_out_text(track)));
-        for (LeftOutReason reason : kLeftOutReasons) {
-            const size_t count = track.left_out.count(reason);
-            if (count == 0)
-                continue;
-            QTreeWidgetItem* item =
-                stretch_row({qs(left_out_reason_text(reason, track.filter)), QString::number(count), "records", {}}, {}, 0);
-            item->setData(0, kReasonRole, static_cast<int>(reason));
-            item->setToolTip(0, "Click to select its records one after the other");
-            left_out->addChild(item);
-        }
-
-        auto value = [](const std::string& text) {
-            bool number = false;
-            const double v = qs(text).toDouble(&number);
-            return number ? v : kNoValue;
-        };
-        for (const TurnRow& row : turn_rows(analysis, unit)) {
-            const Turn& turn = analysis.turns[row.turn];
-            turns_->addTopLevelItem(stretch_row(
-                {time_of(turn.first), qs(row.entry), qs(row.minimum), qs(row.exit), qs(row.kept), qs(row.alpha)},
-                {{turn.first, turn.last}}, row.row,
-                {track.points[turn.first].t, turn.entry, turn.minimum, turn.exit, turn.kept(), value(row.alpha)}));
-        }
-        for (const RunRow& row : run_rows(analysis, unit)) {
-            const SpeedRun& run = analysis.runs[row.run].stretch;
-            runs_->addTopLevelItem(stretch_row(
-                {time_of(run.first), qs(row.duration), qs(row.distance), qs(row.max_2s), qs(row.average)},
-                {points_of(run)}, row.row,
-                {track.points[run.first].t, run.end - run.start, run.distance, value(row.max_2s), run.speed()}));
-        }
-    }
-    for (QTreeWidget* table : {turns_, runs_}) {
-        const QSignalBlocker quiet(table);
-        table->setSortingEnabled(true);
-    }
-    views_->setTabText(2, QString("Turns (%1)").arg(turns_->topLevelItemCount()));
-    views_->setTabText(3, QString("Runs (%1)").arg(runs_->topLevelItemCount()));
-    for (QTreeWidget* table : {results_, turns_, runs_})
-        fit_columns(table);
-
-    const int offset = track.empty() ? 0 : view_.utc_offset(track.start_ms);
+    tables_->show(analysis, keep_views);
+    views_->setTabText(2, QString("Turns (%1)").arg(tables_->turns()->topLevelItemCount()));
+    views_->setTabText(3, QString("Runs (%1)").arg(tables_->runs()->topLevelItemCount()));
+    const QString zone = view_.zone_text(track.empty() ? 0 : track.start_ms);
+    graph_->set_clock(track.empty() ? 0 : view_.utc_offset(track.start_ms), zone);
     if (keep_views) {
-        reselect(results_, chosen[0]);
-        reselect(turns_, chosen[1]);
-        reselect(runs_, chosen[2]);
         graph_->set_unit(unit);
         track_->set_unit(unit);
-        graph_->set_clock(offset, zone);
         return;
     }
-    graph_->set_clock(offset, zone);
     graph_->show_analysis(&analysis, unit);
     track_->show_analysis(&analysis, unit);
-}
-
-void BrowsePage::show_selection(bool move_grid)
-{
-    const int row = table_->grid_row(browser_.selected_row);
-    const QModelIndex current = grid_->currentIndex();
-    if (move_grid && row >= 0 && current.row() != row) {
-        const QModelIndex index = table_->index(row, std::max(current.column(), 0));
-        grid_->setCurrentIndex(index);
-        grid_->scrollTo(index);
-    }
-    // A record left out is marked where it lies, at the record used before it.
-    const std::optional<size_t> point = nearest_track_point(s_);
-    graph_->mark_point(point);
-    track_->mark_point(point);
 }
 
 void BrowsePage::show_column_widths()

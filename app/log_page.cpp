@@ -19,8 +19,9 @@
 
 namespace zr45 {
 
-LogPage::LogPage(QWidget* page, FormBinder& binder, std::function<void(const std::string&)> keep_log_file)
-    : s_(binder.session()), keep_log_file_(std::move(keep_log_file))
+LogPage::LogPage(QWidget* page, FormBinder& binder, std::function<void(const std::string&)> keep_log_file,
+                 std::function<void()> show_browse)
+    : s_(binder.session()), keep_log_file_(std::move(keep_log_file)), show_browse_(std::move(show_browse))
 {
     QGroupBox* info = group_at(page, "GroupBox3", "Log Info", {8, 6, 200, 84});
     // Each box starts right after its caption, so that "262144(100%)" shows whole.
@@ -99,9 +100,13 @@ void LogPage::Button_downloadlogClick()
 }
 void LogPage::Button_clearlogClick() { ask_and_clear_log(s_); }
 void LogPage::BitBtn_offline_convertClick() { convert_log(s_); }
+// Another logger's file is for "Browse" only (it is not the log "Convert
+// Log" converts): it is shown there. The device's log stays here, ready to
+// convert.
 void LogPage::Load_SBPClick()
 {
-    keep_if_loaded([this] { return open_log_file(s_); });
+    if (keep_if_loaded([this] { return open_log_file(s_); }) && s_.browser.holds_points())
+        show_browse_();
 }
 bool LogPage::open_file(const std::string& path)
 {

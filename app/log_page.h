@@ -15,8 +15,10 @@ class Session;
 class LogPage {
 public:
     // Builds the page's controls into page and binds them through binder;
-    // keep_log_file is given each log file downloaded or opened whole.
-    LogPage(QWidget* page, FormBinder& binder, std::function<void(const std::string&)> keep_log_file);
+    // keep_log_file is given each log file downloaded or opened whole;
+    // show_browse brings the "Browse" page forward.
+    LogPage(QWidget* page, FormBinder& binder, std::function<void(const std::string&)> keep_log_file,
+            std::function<void()> show_browse);
 
     // The progress bar, which the operations move.
     QProgressBar* gauge() const { return gauge_; }
@@ -44,6 +46,7 @@ private:
 
     Session& s_;
     std::function<void(const std::string&)> keep_log_file_;
+    std::function<void()> show_browse_;
     QProgressBar* gauge_;
 };
 

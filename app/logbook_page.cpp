@@ -89,6 +89,8 @@ LogbookPage::LogbookPage(QWidget* page, FormBinder& binder, ViewChoices& view, c
                      [this](int column) { HeadingClick(column); });
     QObject::connect(table_, &QTableWidget::cellDoubleClicked, page,
                      [this](int row, int) { StringGrid_logbookDblClick(row); });
+    // Enter on a row opens it as the double click does.
+    on_enter(table_, [this] { StringGrid_logbookDblClick(table_->currentRow()); });
 
     // The table takes the page; the buttons and the window's unit and clock stand below it.
     auto* layout = new QVBoxLayout(page);

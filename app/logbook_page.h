@@ -5,9 +5,9 @@
 // logger), newest first or sorted by a click on a
 // heading (the largest first, a second click turns the order round), with the
 // personal bests in a row of their own on top and marked where they were run.
-// The unit and clock boxes below it are the window's. A double click opens a
-// session on the "Browse" page; "Remove" (after a question naming the
-// sessions) and "Export..." act on the selected sessions.
+// The unit and clock boxes below it are the window's. A double click (or
+// Enter) opens a session on the "Browse" page; "Remove" (after a question
+// naming the sessions) and "Export..." act on the selected sessions.
 #include "logbook/logbook_ops.h"
 
 #include <QString>
@@ -36,7 +36,8 @@ public:
     // Reads the logbook again and shows it.
     void refresh();
 
-    // The handlers: a double click on a row, a click on a heading, the buttons.
+    // The handlers: a double click on a row (or Enter on it), a click on a
+    // heading, the buttons.
     void StringGrid_logbookDblClick(int row);
     void HeadingClick(int column);
     void Button_logbook_removeClick();

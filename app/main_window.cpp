@@ -2,6 +2,7 @@
 
 #include "app/browse_page.h"
 #include "app/device_page.h"
+#include "app/file_drop.h"
 #include "app/link_store.h"
 #include "app/log_page.h"
 #include "app/logbook_page.h"
@@ -116,10 +117,12 @@ TForm1::TForm1(SettingsStore& store, PortDiscovery discovery, QWidget* parent)
     QWidget* settings_page = add_page("TabSheet_sno", "Settings");
     pages_->setTabToolTip(0, "start addr");
     settings_ = std::make_unique<SettingsPage>(settings_page, binder_);
-    log_ = std::make_unique<LogPage>(add_page("TabSheet_logdata", "Log Data"), binder_,
-                                     [this](const std::string& file) { keep_log_file(file); });
+    log_ = std::make_unique<LogPage>(
+        add_page("TabSheet_logdata", "Log Data"), binder_, [this](const std::string& file) { keep_log_file(file); },
+        [this] { pages_->setCurrentIndex(kBrowsePage); });
     browse_ = std::make_unique<BrowsePage>(add_growing_page("TabSheet_Browse", "Browse"), binder_, view_, store_,
-                                           map_);
+                                           map_, [this] { log_->Load_SBPClick(); });
+    accept_file_drops(this, [this](const std::string& file) { open_log_file(file); });
     test_ = std::make_unique<TestPage>(add_page("TabBIT", "Test"), binder_);
     device_ = std::make_unique<DevicePage>(add_page("TabSheet_device", "Device"), binder_);
     logbook_ = std::make_unique<LogbookPage>(add_growing_page("TabSheet_logbook", "Logbook"), binder_, view_,
@@ -262,6 +265,13 @@ void TForm1::build_connection_group(QWidget* panel)
     port_box_->setGeometry(52, 33, 146, 24);
     label_at(group, "Port", {16, 35, 34, 20});
     port_box_->before_popup = [this] { ComboBox_COMDropDown(); };
+    // No button is the window's default, so that Enter never connects or
+    // disconnects by surprise: Enter in the port box, where a port was just
+    // typed or chosen, connects to it (the box is locked while connected).
+    on_enter(port_box_, [this] {
+        if (connect_button_->isEnabled())
+            connect_button_->click();
+    });
 
     // The baud list: never shown; its position is the one every connection uses.
     auto* baud = new QComboBox(group);
@@ -348,7 +358,10 @@ void TForm1::form_to_widgets()
     if (!form_.caption.empty() && windowTitle() != qs(form_.caption))
         setWindowTitle(qs(form_.caption));
     panel_->setEnabled(form_.window_enabled);
-    browse_->show_changes();
+    // What an operation loads is analysed once, when it has ended (a
+    // download is not analysed again at each of its steps).
+    if (!running_)
+        browse_->show_changes();
     binder_.apply_enabled(running_);
 }
 
@@ -475,11 +488,6 @@ void TForm1::keyPressEvent(QKeyEvent* event)
         QPalette p = palette();
         p.setColor(QPalette::Window, green_background_ ? QColor(Qt::green) : p.color(QPalette::Button));
         panel_->setPalette(p);
-        return;
-    }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && connect_button_->isEnabled()) {
-        // The Connect button is the window's default button.
-        connect_button_->click();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QUrl>
@@ -24,6 +25,24 @@ QString box_text(const std::string& text)
     return t;
 }
 
+// The room a window manager's title bar takes besides the title: its icon
+// and its buttons.
+constexpr int kTitleBarRoom = 160;
+
+// A box with a short text would be so narrow that the window manager cuts
+// its title short ("Z…ty"): it is made wide enough for it.
+void fit_title(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    QFont bold = box.font();
+    bold.setBold(true);
+    const int width = QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + kTitleBarRoom;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 }  // namespace
 
 QtFrontEnd::~QtFrontEnd() { set_busy(false); }
@@ -34,6 +53,7 @@ void QtFrontEnd::message_box(const std::string& text)
     const bool was_busy = busy_;
     set_busy(false);
     QMessageBox box(QMessageBox::NoIcon, kBoxTitle, box_text(text), QMessageBox::Ok, parent_);
+    fit_title(box);
     box.exec();
     set_busy(was_busy);
 }
@@ -44,6 +64,7 @@ bool QtFrontEnd::ask_yes_no(const std::string& question)
     set_busy(false);
     QMessageBox box(QMessageBox::Question, kBoxTitle, box_text(question), QMessageBox::Yes | QMessageBox::No,
                     parent_);
+    fit_title(box);
     const bool yes = box.exec() == QMessageBox::Yes;
     set_busy(was_busy);
     return yes;

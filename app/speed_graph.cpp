@@ -108,6 +108,13 @@ size_t SpeedGraph::point_at(QPointF at) const
     return nearest_point_in_time(analysis_->track, time_of_column(span_, l.plot.width(), x));
 }
 
+std::optional<size_t> SpeedGraph::point_under(QPointF at) const
+{
+    if (!layout(size(), span_).plot.contains(at.toPoint()))
+        return std::nullopt;
+    return point_at(at);
+}
+
 SpeedGraph::Layout SpeedGraph::layout(QSize size, TimeSpan span) const
 {
     Layout l;
@@ -283,7 +290,7 @@ void SpeedGraph::paint_graph(QPainter& painter, QSize size, TimeSpan span) const
     }
 }
 
-void SpeedGraph::redraw()
+void SpeedGraph::take_analysis()
 {
     top_mps_ = 0;
     left_out_.clear();
@@ -292,6 +299,10 @@ void SpeedGraph::redraw()
             top_mps_ = std::max(top_mps_, p.speed);
         left_out_ = left_out_times(analysis_->track);
     }
+}
+
+void SpeedGraph::redraw()
+{
     picture_ = QImage(size(), QImage::Format_RGB32);
     if (picture_.isNull())
         return;
@@ -327,6 +338,11 @@ void SpeedGraph::paintEvent(QPaintEvent*)
             painter.setPen(QPen(kMarkColour, 1));
             painter.drawLine(at->x(), plot.top(), at->x(), plot.bottom());
             draw_mark(painter, *at);
+        }
+    if (const std::optional<size_t> hovered = hovered_point())
+        if (const std::optional<QPoint> at = point_position(*hovered)) {
+            painter.setFont(view_font(font()));
+            paint_readout(painter, plot, *at, HoverReadout::Style::Line);
         }
 }
 

@@ -50,11 +50,13 @@ private:
     };
     Layout layout(QSize size, TimeSpan span) const;
     void paint_graph(QPainter& painter, QSize size, TimeSpan span) const;
+    void take_analysis() override;
     void redraw() override;
     void reset_view() override;
     void zoom_at(QPointF at, double factor) override;
     void move_by(QPointF distance) override;
     size_t point_at(QPointF at) const override;
+    std::optional<size_t> point_under(QPointF at) const override;
     // The span kept within the track, no shorter than the shortest zoom.
     TimeSpan clamped(TimeSpan span) const;
 

@@ -51,6 +51,9 @@ QTreeWidget* sortable_table(const char* name, const char* tip)
 {
     QTreeWidget* t = stretch_table(name, tip);
     t->setRootIsDecorated(false);
+    // Every column as wide as its widest cell, each number under its heading:
+    // a last column stretched to the right edge would part its numbers from it.
+    t->header()->setStretchLastSection(false);
     t->header()->setSortIndicator(0, Qt::AscendingOrder);
     t->setSortingEnabled(true);
     return t;
@@ -60,8 +63,11 @@ void set_headings(QTreeWidget* t, const QStringList& headings)
 {
     t->setColumnCount(static_cast<int>(headings.size()));
     t->setHeaderLabels(headings);
-    for (int c = 1; c < headings.size(); ++c)
+    // The columns after the first hold numbers, right-aligned as their headings.
+    for (int c = 1; c < headings.size(); ++c) {
         t->headerItem()->setData(c, Qt::InitialSortOrderRole, Qt::DescendingOrder);
+        t->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+    }
 }
 
 QTreeWidgetItem* stretch_row(const QStringList& cells, const std::vector<PointRange>& stretches, size_t browser_row,
@@ -99,7 +105,8 @@ void fit_columns(QTreeWidget* t)
     const QFontMetrics m(t->font());
     // Room for the sort arrow beside a heading.
     const int arrow = t->isSortingEnabled() ? 16 : 0;
-    for (int c = 0; c + 1 < t->columnCount(); ++c) {
+    const int fitted = t->header()->stretchLastSection() ? t->columnCount() - 1 : t->columnCount();
+    for (int c = 0; c < fitted; ++c) {
         int width = QFontMetrics(t->header()->font()).horizontalAdvance(t->headerItem()->text(c)) + arrow;
         for (QTreeWidgetItemIterator it(t); *it; ++it) {
             const int depth = (*it)->parent() ? 1 : 0;

@@ -26,15 +26,15 @@ constexpr double kNoValue = -std::numeric_limits<double>::infinity();
 
 QTreeWidget* stretch_table(const char* name, const char* tip);
 QTreeWidget* sortable_table(const char* name, const char* tip);
-// The headings of a sortable table.
+// The headings of a sortable table: the columns after the first hold numbers.
 void set_headings(QTreeWidget* t, const QStringList& headings);
 // A row: its cells, its stretches, the browser row of its first record, and
 // the value each column sorts by.
 QTreeWidgetItem* stretch_row(const QStringList& cells, const std::vector<PointRange>& stretches, size_t browser_row,
                              std::vector<double> keys = {});
 std::vector<PointRange> stretches_of(const QTreeWidgetItem* item);
-// Each column as wide as its widest text, folded rows included; the last
-// takes the rest.
+// Each column as wide as its widest text, folded rows included; a last
+// column that stretches takes the rest.
 void fit_columns(QTreeWidget* t);
 // The stretches of the selected row (none without one), and that row
 // selected again once the table is filled anew, without telling anyone.

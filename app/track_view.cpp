@@ -219,6 +219,13 @@ void TrackView::move_by(QPointF distance)
         area_ = fit_->panned(distance.x(), distance.y());
 }
 
+std::optional<size_t> TrackView::point_under(QPointF at) const
+{
+    if (!has_track() || !track_rect().contains(at.toPoint()))
+        return std::nullopt;
+    return point_at(at);
+}
+
 size_t TrackView::point_at(QPointF at) const { return fit_ ? fit_->nearest_point(analysis_->track, at.x(), at.y()) : 0; }
 
 void TrackView::redraw()
@@ -413,6 +420,10 @@ void TrackView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing, false);
     if (mark_ && *mark_ < points.size())
         draw_mark(painter, point_position(*mark_));
+    if (const std::optional<size_t> hovered = hovered_point(); hovered && *hovered < points.size()) {
+        painter.setFont(view_font(font()));
+        paint_readout(painter, track_rect(), point_position(*hovered), HoverReadout::Style::Ring);
+    }
 }
 
 }  // namespace zr45

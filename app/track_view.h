@@ -54,6 +54,7 @@ private:
     void zoom_at(QPointF at, double factor) override;
     void move_by(QPointF distance) override;
     size_t point_at(QPointF at) const override;
+    std::optional<size_t> point_under(QPointF at) const override;
     // Draws the track into a picture: its area (none: all of it), the time in
     // colour (none: all), lines and texts at a scale, on the map's tiles from
     // a source. Gives the fit it drew by.

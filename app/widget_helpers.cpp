@@ -2,11 +2,41 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 
 namespace zr45 {
+
+namespace {
+
+class EnterFilter final : public QObject {
+public:
+    EnterFilter(QObject* parent, std::function<void()> action) : QObject(parent), action_(std::move(action)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter)
+            return false;
+        action_();
+        return true;
+    }
+
+private:
+    std::function<void()> action_;
+};
+
+}  // namespace
+
+void on_enter(QWidget* widget, std::function<void()> action)
+{
+    widget->installEventFilter(new EnterFilter(widget, std::move(action)));
+}
 
 QLabel* label_at(QWidget* parent, const char* text, QRect geometry)
 {

@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
 #include <string>
 
 class QCheckBox;
@@ -21,6 +22,10 @@ QLabel* label_at(QWidget* parent, const char* text, QRect geometry);
 QGroupBox* group_at(QWidget* parent, const char* name, const char* caption, QRect geometry);
 QLineEdit* edit_at(QWidget* parent, const char* name, QRect geometry);
 QCheckBox* check_at(QWidget* parent, const char* name, const char* caption, QRect geometry);
+
+// Enter (or Return) on widget, while it has the focus, calls action; the key
+// goes no further, so it never reaches the window.
+void on_enter(QWidget* widget, std::function<void()> action);
 
 // One of the window's pictures, by its file name.
 QPixmap picture(const char* resource);

@@ -11,6 +11,7 @@
 #include "app/view_choices.h"
 #include "core/session.h"
 #include "largest_log.h"
+#include "no_store.h"
 #include "qt_application.h"
 
 #include <QWidget>
@@ -21,36 +22,8 @@
 
 namespace {
 
-constexpr size_t kSessions = 4;
-constexpr int64_t kGapMs = 2 * 3600 * 1000;
-
-// A store that keeps nothing and has the map turned off: the benchmark
-// leaves the user's settings alone and stays off the network.
-class NoStore final : public zr45::SettingsStore {
-public:
-    std::optional<std::string> read(const std::string& name) override
-    {
-        return name == "MAP" ? std::optional<std::string>("off") : std::nullopt;
-    }
-    void write(const std::string&, const std::string&) override {}
-};
-
-// The largest log's bytes, each quarter two hours after the one before.
-std::vector<uint8_t> largest_in_sessions(int hz)
-{
-    std::vector<zr45::SbpRecord> records = zr45::bench::largest_log(hz);
-    const size_t each = records.size() / kSessions;
-    std::vector<uint8_t> bytes(records.size() * zr45::kSbpRecordSize);
-    for (size_t i = 0; i < records.size(); ++i) {
-        zr45::SbpRecord& r = records[i];
-        const zr45::DecodedSbpTime t = zr45::decode_sbp_time(r.utc);
-        if (t.status == 0)
-            r.utc = zr45::encode_sbp_time(
-                zr45::sbp_time_at(zr45::milliseconds_since_2000(t.time, 0) + int64_t(i / each) * kGapMs));
-        zr45::encode_sbp_record(r, bytes.data() + i * zr45::kSbpRecordSize);
-    }
-    return bytes;
-}
+using zr45::bench::kSessions;
+using zr45::bench::NoStore;
 
 void BM_ChooseSessionOfLargestLog(benchmark::State& state)
 {
@@ -58,7 +31,7 @@ void BM_ChooseSessionOfLargestLog(benchmark::State& state)
     static std::map<int, std::vector<uint8_t>> logs;
     const int hz = static_cast<int>(state.range(0));
     if (!logs.count(hz))
-        logs[hz] = largest_in_sessions(hz);
+        logs[hz] = zr45::bench::largest_log_in_sessions(hz);
     const std::vector<uint8_t>& bytes = logs[hz];
 
     zr45::Session s;
@@ -71,7 +44,7 @@ void BM_ChooseSessionOfLargestLog(benchmark::State& state)
     zr45::TileMap map(store);
     QWidget page;
     page.resize(state.range(1) ? QSize(1372, 660) : QSize(621, 290));
-    zr45::BrowsePage browse(&page, binder, view, store, map);
+    zr45::BrowsePage browse(&page, binder, view, store, map, [] {});
     page.show();
     const size_t count = bytes.size() / zr45::kSbpRecordSize;
     s.browser.reset(count);

@@ -5,6 +5,7 @@
 #include "sim/log_memory.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace zr45::bench {
@@ -32,6 +33,26 @@ inline std::vector<SbpRecord> largest_log(int hz)
         }
     }
     return records;
+}
+
+// The largest log's bytes cut into this many sessions: each quarter two
+// hours after the one before.
+constexpr size_t kSessions = 4;
+
+inline std::vector<uint8_t> largest_log_in_sessions(int hz)
+{
+    constexpr int64_t kGapMs = 2 * 3600 * 1000;
+    std::vector<SbpRecord> records = largest_log(hz);
+    const size_t each = records.size() / kSessions;
+    std::vector<uint8_t> bytes(records.size() * kSbpRecordSize);
+    for (size_t i = 0; i < records.size(); ++i) {
+        SbpRecord& r = records[i];
+        const DecodedSbpTime t = decode_sbp_time(r.utc);
+        if (t.status == 0)
+            r.utc = encode_sbp_time(sbp_time_at(milliseconds_since_2000(t.time, 0) + int64_t(i / each) * kGapMs));
+        encode_sbp_record(r, bytes.data() + i * kSbpRecordSize);
+    }
+    return bytes;
 }
 
 }  // namespace zr45::bench

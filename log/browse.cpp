@@ -2,6 +2,7 @@
 
 #include "core/session.h"
 #include "log/output_file.h"
+#include "log/results.h"
 #include "model/text.h"
 #include "tracks/track_file.h"
 
@@ -100,6 +101,12 @@ void choose_log_file(Session& s)
         return;
     f.OpenDialog1_file_name = *chosen;
     f.Edit_Filename = *chosen;
+}
+
+void close_log(Session& s)
+{
+    s.browser.clear();
+    analyse_browser_records(s);
 }
 
 void select_record(Session& s, size_t row)

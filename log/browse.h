@@ -29,6 +29,9 @@ int open_log_file(Session& s);
 int open_chosen_log_file(Session& s, const std::string& path);
 // "Browse": the open dialog with "*.sbp"; the choice goes into Edit_Filename.
 void choose_log_file(Session& s);
+// The table as before the first load, with no sessions or results: what
+// it showed is gone (a session removed from the logbook).
+void close_log(Session& s);
 // A row of the table was selected: the map link follows its position.
 void select_record(Session& s, size_t row);
 // Opens the map link of the selected row.

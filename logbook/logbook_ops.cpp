@@ -1,6 +1,7 @@
 #include "logbook/logbook_ops.h"
 
 #include "core/session.h"
+#include "log/browse.h"
 #include "log/output_file.h"
 #include "log/results.h"
 #include "model/browser.h"
@@ -9,6 +10,7 @@
 #include "tracks/gpx_writer.h"
 #include "tracks/track_file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -340,6 +342,9 @@ int remove_logbook_sessions(Session& s, const std::string& logbook, const std::v
     }
     for (int64_t id : ids)
         s.log_line(format("Session %lld removed", static_cast<long long>(id)));
+    // A session no longer kept is no longer shown.
+    if (s.browser.from_logbook && std::find(ids.begin(), ids.end(), s.browser.logbook_session) != ids.end())
+        close_log(s);
     return 0;
 }
 
@@ -369,6 +374,7 @@ int open_logbook_session(Session& s, const std::string& logbook, int64_t id)
         s.browser.source_device = device_text(logger);
         s.browser.loaded_path.clear();
         s.browser.from_logbook = true;
+        s.browser.logbook_session = id;
         analyse_browser_records(s);
         s.log_line(format("Logbook session %lld opened: %zu points", static_cast<long long>(id), count));
         return 0;
@@ -379,6 +385,7 @@ int open_logbook_session(Session& s, const std::string& logbook, int64_t id)
     s.browser.loaded_size = records.size();
     s.browser.loaded_path.clear();
     s.browser.from_logbook = true;
+    s.browser.logbook_session = id;
     analyse_browser_records(s);
     s.log_line(format("Logbook session %lld opened: %zu records", static_cast<long long>(id), count));
     return 0;

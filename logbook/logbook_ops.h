@@ -58,7 +58,8 @@ int print_logbook_bests(Session& s, const std::string& logbook, SpeedUnit unit, 
 // existing file is replaced only as may_write allows.
 int export_logbook_session(Session& s, const std::string& logbook, int64_t id, const std::string& file,
                            Overwrite overwrite);
-// Removes kept sessions, all of them or, when an id is not kept, none.
+// Removes kept sessions, all of them or, when an id is not kept, none; the
+// browser shown one of them shows nothing now.
 int remove_logbook_sessions(Session& s, const std::string& logbook, const std::vector<int64_t>& ids);
 // Loads a kept session's records into the record browser and analyses them,
 // as an opened log file is; 0, or 1 when it cannot be read.

@@ -246,6 +246,13 @@ size_t BrowserModel::fill(const uint8_t* bytes, size_t n)
     return records_.size();
 }
 
+void BrowserModel::clear()
+{
+    const uint64_t generation = generation_;
+    *this = BrowserModel();
+    generation_ = generation + 1;
+}
+
 void BrowserModel::show_points(std::vector<GpsPoint> points, const PointFields& fields)
 {
     reset(0);

@@ -76,6 +76,8 @@ public:
     // Adds the bytes of n records to the byte sum, then puts them in the rows
     // after those already filled. Returns the row counter.
     size_t fill(const uint8_t* bytes, size_t n);
+    // No rows, nothing loaded, as before the first load (a new table).
+    void clear();
     // Another logger's points in place of any records: a row each, the
     // columns of the fields given.
     void show_points(std::vector<GpsPoint> points, const PointFields& fields);
@@ -108,9 +110,11 @@ public:
     // The record area length of the last file loaded (0 when reading failed).
     size_t loaded_size = 0;
     // The file the rows were last loaded from; empty when they came from the
-    // logbook (from_logbook), a session kept there rather than a file.
+    // logbook (from_logbook), a session kept there rather than a file, by
+    // its id there.
     std::string loaded_path;
     bool from_logbook = false;
+    int64_t logbook_session = 0;
     size_t selected_row = 0;
     std::string map_link;
     // Where the rows came from, when not the device's log: the file's format

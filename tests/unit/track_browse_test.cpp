@@ -202,5 +202,44 @@ TEST_F(TrackBrowseTest, AnotherLoggersSessionOpensFromTheLogbook)
     EXPECT_NEAR(s.analysis.results.best_10s->speed(), 0.00005 * 111195, 0.05);
 }
 
+// A session removed from the logbook is no longer shown; removing another
+// one, or the session of a file shown, leaves what is shown.
+TEST_F(TrackBrowseTest, ARemovedSessionIsNoLongerShown)
+{
+    const std::string logbook = (scratch.path / "logbook.sqlite").string();
+    const std::string file = write("watch.gpx", gpx_ride(121));
+    std::string afternoon = gpx_ride(150);  // four hours later: another session
+    for (size_t at = afternoon.find("T10:"); at != std::string::npos; at = afternoon.find("T10:", at))
+        afternoon.replace(at, 4, "T14:");
+    ASSERT_EQ(add_to_logbook(s, logbook, {file, write("later.gpx", afternoon)}), 0);
+    LogbookView view;
+    ASSERT_TRUE(read_logbook(s, logbook, view));
+    ASSERT_EQ(view.sessions.size(), 2u);
+    const int64_t shown = view.sessions[0].id, other = view.sessions[1].id;
+    ASSERT_EQ(open_logbook_session(s, logbook, shown), 0);
+    const size_t points = s.browser.row_counter();
+    ASSERT_EQ(remove_logbook_sessions(s, logbook, {other}), 0);
+    EXPECT_EQ(s.browser.row_counter(), points);
+    EXPECT_TRUE(s.browser.from_logbook);
+
+    const uint64_t generation = s.browser.generation();
+    ASSERT_EQ(remove_logbook_sessions(s, logbook, {shown}), 0);
+    EXPECT_EQ(s.browser.row_counter(), 0u);
+    EXPECT_FALSE(s.browser.from_logbook);
+    EXPECT_FALSE(s.browser.holds_points());
+    EXPECT_GT(s.browser.generation(), generation);  // a new table for the window
+    EXPECT_TRUE(s.log_sessions.empty());
+    EXPECT_TRUE(s.analysis.track.empty());
+
+    // A file's own session, removed from the logbook, stays shown as the file.
+    ASSERT_EQ(open_chosen_log_file(s, file), 0);
+    ASSERT_EQ(add_to_logbook(s, logbook, {file}), 0);
+    view = LogbookView{};
+    ASSERT_TRUE(read_logbook(s, logbook, view));
+    ASSERT_EQ(view.sessions.size(), 1u);
+    ASSERT_EQ(remove_logbook_sessions(s, logbook, {view.sessions[0].id}), 0);
+    EXPECT_EQ(s.browser.row_counter(), 121u);
+}
+
 }  // namespace
 }  // namespace zr45::testing

@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "app/qt_settings_store.h"
 #include "app/speed_graph.h"
+#include "app/stretch_table.h"
 #include "app/track_view.h"
 #include "app/view_style.h"
 #include "connection/port_list.h"
@@ -25,6 +26,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSet>
@@ -35,6 +37,7 @@
 #include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -87,6 +90,51 @@ private:
         window_->show();
         window_->open_log_file(path.toStdString());
         QCOMPARE(child<QTabWidget>("PageControl")->currentIndex(), 2);
+    }
+    // The window as it starts, nothing loaded.
+    void start_window()
+    {
+        store_ = std::make_unique<QtSettingsStore>();
+        window_ = std::make_unique<TForm1>(*store_);
+        window_->show();
+    }
+    // One of the simulator's rides as a watch writes it: times, positions
+    // and elevation, no speed, course, HDOP or satellites.
+    QString watch_gpx(std::vector<SbpRecord>* records_out = nullptr)
+    {
+        const std::vector<uint8_t> ride = sim::generate_ride(3600, 1, 0);
+        std::vector<SbpRecord> records;
+        for (size_t i = 0; i < ride.size(); i += kSbpRecordSize)
+            records.push_back(decode_sbp_record(ride.data() + i));
+        std::vector<GpsPoint> points = gps_points(records.data(), records.size());
+        for (GpsPoint& p : points) {
+            p.speed = p.course = p.hdop = NAN;
+            p.satellites = -1;
+        }
+        const QString path = work_->filePath("watch.gpx");
+        if (!write_whole_file(path.toStdString(), gpx_document(points, "Watch X", "ride")).empty())
+            qFatal("watch.gpx not written");
+        if (records_out)
+            *records_out = records;
+        return path;
+    }
+    int page_index() { return child<QTabWidget>("PageControl")->currentIndex(); }
+    // The readout a view shows of a point: its time in the rider's clock and
+    // its speed in knots.
+    QString readout_of(size_t point)
+    {
+        const SpeedTrack& t = session().analysis.track;
+        return window_->view_choices().time_text(t.clock_ms(t.points[point].t)) + "  " +
+               QString::number(speed_in(SpeedUnit::Knots, t.points[point].speed), 'f', 2) + " kts";
+    }
+    // How many pixels of a column of a view are of a colour.
+    static int pixels_in_column(QWidget* view, int x, const QColor& colour)
+    {
+        const QImage image = view->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            n += QColor(image.pixel(x, y)) == colour;
+        return n;
     }
     // A log file of three of the simulator's rides, two hours apart, of
     // these many records, each with its own wind.
@@ -740,19 +788,8 @@ private slots:
 
     void aGpxShowsItsPointsResultsAndTrack()
     {
-        // One of the simulator's rides as a watch writes it: times,
-        // positions and elevation, no speed, course, HDOP or satellites.
-        const std::vector<uint8_t> ride = sim::generate_ride(3600, 1, 0);
         std::vector<SbpRecord> records;
-        for (size_t i = 0; i < ride.size(); i += kSbpRecordSize)
-            records.push_back(decode_sbp_record(ride.data() + i));
-        std::vector<GpsPoint> points = gps_points(records.data(), records.size());
-        for (GpsPoint& p : points) {
-            p.speed = p.course = p.hdop = NAN;
-            p.satellites = -1;
-        }
-        const QString path = work_->filePath("watch.gpx");
-        QVERIFY(write_whole_file(path.toStdString(), gpx_document(points, "Watch X", "ride")).empty());
+        const QString path = watch_gpx(&records);
         open_file(path);
 
         QCOMPARE(child<QLabel>("Label_browse_file")->text(), QString("File: watch.gpx, 3,600 points"));
@@ -809,6 +846,283 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>("Label_browse_file")->text(), QString("Session 2024-06-15 08:30, 3,600 points"),
                                   kPatientMs);
         QCOMPARE(grid->model()->columnCount(), headings.size());
+    }
+
+    // Nothing loaded, the page says how to load a ride; "Open..." offers
+    // every track file and shows the one chosen. "Read SBP file" shows
+    // another logger's file on "Browse" (the only page for it) and keeps the
+    // device's log on "Log Data", ready for "Convert Log".
+    void theEmptyPageSaysHowToLoadARideAndOpenOffersEveryTrackFile()
+    {
+        start_window();
+        child<QTabWidget>("PageControl")->setCurrentWidget(child<QWidget>("TabSheet_Browse"));
+        auto* empty = child<QLabel>("Label_browse_empty");
+        QVERIFY(empty->isVisible());
+        for (const char* way : {"\"Open...\"", "drop", "\"Log Data\"", "\"Logbook\""})
+            QVERIFY2(empty->text().contains(way), way);
+        QVERIFY(!child<QTabWidget>("PageControl_browse")->isVisible());
+        QVERIFY(window_->grab().save(ZR45_BUILD_DIR "/zr45util-browse-empty.png"));
+
+        const QString gpx = watch_gpx();
+        modals_->next_file = gpx;
+        QTest::mouseClick(on_browse<QPushButton>("Button_open"), Qt::LeftButton);
+        QCOMPARE(modals_->dialog_filters.size(), size_t(1));
+        const QStringList filters = modals_->dialog_filters.front();
+        QCOMPARE(filters.size(), 2);
+        QVERIFY(filters[0].startsWith("Track files (log, GPX, NMEA, FIT) (*.sbp "));
+        for (const char* pattern : {"*.gpx", "*.nmea", "*.fit"})
+            QVERIFY2(filters[0].contains(pattern), pattern);
+        QCOMPARE(filters[1], QString("All files (*)"));
+        QCOMPARE(child<QLabel>("Label_browse_file")->text(), QString("File: watch.gpx, 3,600 points"));
+        QVERIFY(!empty->isVisible());
+        QVERIFY(child<QTabWidget>("PageControl_browse")->isVisible());
+        QCOMPARE(page_index(), 2);
+
+        // "Read SBP file": the device's log stays on "Log Data", another
+        // logger's file goes to "Browse".
+        const QString log = three_sessions();
+        for (const auto& [file, page] : {std::pair{log, 1}, std::pair{gpx, 2}}) {
+            child<QTabWidget>("PageControl")->setCurrentIndex(1);
+            modals_->next_file = file;
+            QTest::mouseClick(child<QPushButton>("Load_SBP"), Qt::LeftButton);
+            QCOMPARE(QString::fromStdString(session().browser.loaded_path), file);
+            QCOMPARE(page_index(), page);
+        }
+    }
+
+    // A file dragged from a file manager and dropped on the window opens on
+    // "Browse"; what is no local file is not taken.
+    void aFileDroppedOnTheWindowOpensOnBrowse()
+    {
+        start_window();
+        QCOMPARE(page_index(), 0);
+        const QString path = three_sessions();
+        const QPoint at = window_->rect().center();
+        QMimeData web;
+        web.setUrls({QUrl("https://example.org/ride.gpx")});
+        QDragEnterEvent refused(at, Qt::CopyAction, &web, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window_.get(), &refused);
+        QVERIFY(!refused.isAccepted());
+
+        QMimeData file;
+        file.setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(at, Qt::CopyAction, &file, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window_.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &file, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window_.get(), &drop);
+        QVERIFY(drop.isAccepted());
+        QTRY_COMPARE_WITH_TIMEOUT(page_index(), 2, kPatientMs);
+        auto* name = child<QLabel>("Label_browse_file");
+        QCOMPARE(name->text(), QString("File: three.sbp, 3 sessions, 10,800 records"));
+        QCOMPARE(QString::fromStdString(session().browser.loaded_path), path);
+        // Whole beside "Open..." in the smallest window.
+        QCOMPARE(window_->size(), QSize(645, 608));
+        QVERIFY(name->width() >= name->fontMetrics().horizontalAdvance(name->text()));
+        QVERIFY(window_->grab().save(ZR45_BUILD_DIR "/zr45util-browse-dropped.png"));
+    }
+
+    // No button is the window's default: Enter acts on the table that has
+    // the focus (a result, a turn or a run shows its stretch), and never
+    // connects or disconnects.
+    void enterActsOnTheFocusedRowAndNeverConnects()
+    {
+        open_file(three_sessions());
+        for (QPushButton* button : window_->findChildren<QPushButton*>())
+            QVERIFY2(!button->isDefault() && !button->autoDefault(), qPrintable(button->objectName()));
+        auto* views = child<QTabWidget>("PageControl_browse");
+        auto* graph = child<SpeedGraph>("SpeedGraph");
+        for (const char* name : {"StringGrid_turns", "StringGrid_runs", "StringGrid_results"}) {
+            auto* table = child<QTreeWidget>(name);
+            views->setCurrentWidget(table == child<QTreeWidget>("StringGrid_results") ? table->parentWidget() : table);
+            QTreeWidgetItem* row = table->topLevelItem(1);
+            table->setFocus();
+            {
+                const QSignalBlocker quiet(table);  // current, not yet selected
+                table->setCurrentItem(row, 0, QItemSelectionModel::NoUpdate);
+            }
+            QVERIFY(graph->highlighted() != stretches_of(row));
+            QTest::keyClick(table, Qt::Key_Return);
+            QVERIFY2(row->isSelected(), name);
+            QCOMPARE(graph->highlighted(), stretches_of(row));
+            // Again, after the graph was moved elsewhere: shown again.
+            graph->highlight({});
+            QTest::keyClick(table, Qt::Key_Enter);
+            QCOMPARE(graph->highlighted(), stretches_of(row));
+        }
+        // Enter on the records grid does not reach the window either.
+        auto* grid = child<QTableView>("StringGrid1");
+        views->setCurrentWidget(grid);
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Return);
+        QVERIFY(!session().device.connected);
+        QVERIFY(!memo_has("Check if the proper com port is selected..."));
+    }
+
+    // The mouse over the graph reads the time and speed there, with a line
+    // through the graph; over the track, the nearest point's. The readout
+    // follows the unit and goes with the mouse.
+    void theMouseReadsTimeAndSpeedOnTheGraphAndTheTrack()
+    {
+        open_file(three_sessions());
+        window_->resize(1100, 800);
+        auto* graph = child<SpeedGraph>("SpeedGraph");
+        auto* track = child<TrackView>("TrackView");
+        QTRY_VERIFY_WITH_TIMEOUT(graph->width() > 300, kPatientMs);
+        const SpeedTrack& t = session().analysis.track;
+        QVERIFY(!graph->hovered_point());
+
+        const QPoint at = *graph->point_position(t.points.size() / 3);
+        QTest::mouseMove(graph, at);
+        QTRY_VERIFY_WITH_TIMEOUT(graph->hovered_point(), kPatientMs);
+        const size_t hovered = *graph->hovered_point();
+        QVERIFY(std::abs(graph->point_position(hovered)->x() - at.x()) <= 1);
+        QCOMPARE(*graph->readout(), readout_of(hovered));
+        QVERIFY(pixels_in_column(graph, graph->point_position(hovered)->x(), kReadoutColour) > graph->height() / 4);
+        QVERIFY(window_->grab().save(ZR45_BUILD_DIR "/zr45util-browse-hover-graph.png"));
+        // Off the plot (over the speed labels) and off the view: no readout.
+        QTest::mouseMove(graph, QPoint(2, graph->height() / 2));
+        QTRY_VERIFY_WITH_TIMEOUT(!graph->hovered_point(), kPatientMs);
+        QTest::mouseMove(graph, at);
+        QTRY_VERIFY_WITH_TIMEOUT(graph->hovered_point(), kPatientMs);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(graph, &leave);
+        QVERIFY(!graph->hovered_point());
+        QVERIFY(!graph->readout());
+
+        const QPoint on_track = track->point_position(2 * t.points.size() / 3);
+        QTest::mouseMove(track, on_track);
+        QTRY_VERIFY_WITH_TIMEOUT(track->hovered_point(), kPatientMs);
+        const size_t nearest = *track->hovered_point();
+        QVERIFY((track->point_position(nearest) - on_track).manhattanLength() <= 1);
+        QCOMPARE(*track->readout(), readout_of(nearest));
+        QVERIFY(window_->grab().save(ZR45_BUILD_DIR "/zr45util-browse-hover-track.png"));
+        // In km/h chosen meanwhile.
+        window_->view_choices().set_unit(SpeedUnit::Kmh);
+        QVERIFY(track->readout()->endsWith(
+            " " + QString::number(speed_in(SpeedUnit::Kmh, t.points[nearest].speed), 'f', 2) + " km/h"));
+    }
+
+    // Another unit keeps the results unfolded and the row selected.
+    void anotherUnitKeepsTheResultsUnfoldedAndSelected()
+    {
+        open_file(three_sessions());
+        auto* results = child<QTreeWidget>("StringGrid_results");
+        QTreeWidgetItem* two = named(results, "2 s");
+        QVERIFY(two && two->childCount() > 1);
+        click_row(results, two->child(1));
+        QVERIFY(two->isExpanded());
+        const std::vector<PointRange> chosen = stretches_of(two->child(1));
+        window_->view_choices().set_unit(SpeedUnit::Kmh);
+        two = named(results, "2 s");
+        QCOMPARE(two->text(2), QString("km/h"));
+        QVERIFY(two->isExpanded());
+        QCOMPARE(results->selectedItems().size(), 1);
+        QCOMPARE(results->selectedItems().front(), two->child(1));
+        QCOMPARE(stretches_of(two->child(1)), chosen);
+        QVERIFY(!named(results, "10 s")->isExpanded());
+    }
+
+    // Each number of Turns and Runs stands under its heading, the last
+    // column's too: as wide as what it holds, both to its right.
+    void theLastColumnsNumbersStandUnderTheirHeading()
+    {
+        open_file(three_sessions());
+        window_->resize(1300, 700);
+        for (const char* name : {"StringGrid_turns", "StringGrid_runs"}) {
+            auto* table = child<QTreeWidget>(name);
+            child<QTabWidget>("PageControl_browse")->setCurrentWidget(table);
+            QVERIFY(table->topLevelItemCount() > 0);
+            const int last = table->columnCount() - 1;
+            QTRY_VERIFY_WITH_TIMEOUT(table->viewport()->width() > 600, kPatientMs);
+            QVERIFY(table->headerItem()->textAlignment(last) & Qt::AlignRight);
+            QVERIFY(table->topLevelItem(0)->textAlignment(last) & Qt::AlignRight);
+            int widest = QFontMetrics(table->header()->font()).horizontalAdvance(table->headerItem()->text(last));
+            for (int k = 0; k < table->topLevelItemCount(); ++k)
+                widest = std::max(widest, table->fontMetrics().horizontalAdvance(table->topLevelItem(k)->text(last)));
+            QVERIFY2(table->header()->sectionSize(last) <= widest + 40, name);
+            QVERIFY(table->header()->sectionViewportPosition(last) + table->header()->sectionSize(last) <
+                    table->viewport()->width());
+        }
+        QVERIFY(window_->grab().save(ZR45_BUILD_DIR "/zr45util-browse-turns-wide.png"));
+    }
+
+    // A double click on the track or the graph shows all of the session and
+    // leaves the chosen record where it was.
+    void aDoubleClickShowsAllAndKeepsTheChosenRecord()
+    {
+        open_file(three_sessions());
+        auto* graph = child<SpeedGraph>("SpeedGraph");
+        auto* track = child<TrackView>("TrackView");
+        const SpeedTrack& t = session().analysis.track;
+        QTest::mouseClick(graph, Qt::LeftButton, {}, *graph->point_position(t.points.size() / 4));
+        const size_t chosen = session().browser.selected_row;
+        const std::optional<size_t> mark = track->marked_point();
+        QVERIFY(chosen != 0 && mark);
+        const TimeSpan all = *graph->shown_span();
+        for (AnalysisView* view : std::initializer_list<AnalysisView*>{track, graph}) {
+            wheel(graph, *graph->point_position(t.points.size() / 2), 6);
+            QVERIFY(graph->shown_span()->length() < all.length());
+            const QPoint elsewhere = view == track ? track->point_position(t.points.size() / 2)
+                                                   : *graph->point_position(t.points.size() / 2);
+            // A double click is a click, then the second press.
+            QTest::mouseClick(view, Qt::LeftButton, {}, elsewhere);
+            QTest::mouseDClick(view, Qt::LeftButton, {}, elsewhere);
+            QCOMPARE(*graph->shown_span(), all);
+            QCOMPARE(session().browser.selected_row, chosen);
+            QCOMPARE(track->marked_point(), mark);
+            QCOMPARE(graph->marked_point(), mark);
+        }
+        // A single click still chooses.
+        QTest::mouseClick(track, Qt::LeftButton, {}, track->point_position(t.points.size() / 2));
+        QVERIFY(session().browser.selected_row != chosen);
+    }
+
+    // A download is analysed once, when it is complete: while it runs, the
+    // page shows no partial log.
+    void aDownloadIsAnalysedOnceWhenComplete()
+    {
+        e2e::Simulator sim({"--points", "3000"});
+        start_window();
+        child<QComboBox>("ComboBox_COM")->setEditText(QString::fromStdString(sim.port()));
+        QTest::mouseClick(child<QPushButton>("BitBtn_connect"), Qt::LeftButton);
+        QVERIFY(memo_has("Device connected "));
+        auto* grid = child<QTableView>("StringGrid1");
+        std::vector<int> rows_seen;
+        std::vector<size_t> points_seen;
+        const std::function<void()> pump = session().device.channel.message_pump;
+        session().device.channel.message_pump = [&] {
+            pump();
+            rows_seen.push_back(grid->model()->rowCount());
+            points_seen.push_back(session().analysis.track.points.size());
+        };
+        child<QLineEdit>("Edit_Filename")->setText(work_->filePath("ride.sbp"));
+        QTest::mouseClick(child<QPushButton>("Button_downloadlog"), Qt::LeftButton);
+        session().device.channel.message_pump = pump;
+        QVERIFY(memo_has("SBP file loaded"));
+        QVERIFY(session().browser.row_counter() > 0);
+        QVERIFY(!rows_seen.empty());
+        QCOMPARE(std::count(rows_seen.begin(), rows_seen.end(), 0), std::ptrdiff_t(rows_seen.size()));
+        QCOMPARE(std::count(points_seen.begin(), points_seen.end(), 0), std::ptrdiff_t(points_seen.size()));
+        QCOMPARE(grid->model()->rowCount(), static_cast<int>(session().browser.row_counter()));
+        QVERIFY(!session().analysis.track.empty());
+    }
+
+    // A file that cannot be read is named in a box whose title shows whole.
+    void aFileThatCannotBeReadIsSaidInABoxWithItsTitleWhole()
+    {
+        start_window();
+        const QString junk = work_->filePath("junk.sbp");
+        QFile f(junk);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(10, 'x'));
+        f.close();
+        window_->open_log_file(junk.toStdString());
+        QCOMPARE(modals_->texts.size(), size_t(1));
+        QCOMPARE(modals_->titles, std::vector<std::string>{"ZR45 Utility"});
+        QCOMPARE(modals_->titles_whole, std::vector<bool>{true});
+        QCOMPARE(page_index(), 0);
+        modals_->texts.clear();  // the box that was expected
     }
 
     void aSessionFromTheLogbookIsNamedAsASession()

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -311,6 +312,58 @@ private slots:
         QCOMPARE(kept_sessions(), size_t(7));
         QCOMPARE(table->rowCount(), 8);
         QCOMPARE(table->item(7, 1)->text(), QString("2024-06-15 10:32"));
+    }
+
+    // Enter on a row opens its session as the double click does, and never
+    // reaches the window's Connect.
+    void enterOnARowOpensItsSession()
+    {
+        start_window();
+        open_rides(3, 600);
+        QTableWidget* table = show_logbook();
+        ModalWatcher boxes;
+        table->setFocus();
+        table->setCurrentCell(2, 1);
+        const QString id = table->item(2, 0)->text();
+        QTest::keyClick(table, Qt::Key_Return);
+        QCOMPARE(child<QTabWidget>("PageControl")->currentWidget(), child<QWidget>("TabSheet_Browse"));
+        QVERIFY(memo_has("Logbook session " + id + " opened: 600 records"));
+        QCOMPARE(boxes.texts, std::vector<std::string>{});
+        QVERIFY(!window_->session().device.connected);
+        QVERIFY(!memo_has("Check if the proper com port is selected..."));
+    }
+
+    // A session removed from the logbook is no longer shown on "Browse",
+    // which then says how to load a ride; removing another keeps it.
+    void aRemovedSessionIsNoLongerBrowsed()
+    {
+        start_window();
+        open_rides(3, 600);
+        QTableWidget* table = show_logbook();
+        const int64_t shown = table->item(1, 0)->text().toLongLong();
+        const int64_t other = table->item(2, 0)->text().toLongLong();
+        QCOMPARE(open_logbook_session(window_->session(), logbook_file().toStdString(), shown), 0);
+        window_->form_to_widgets();
+        auto* file = child<QLabel>("Label_browse_file");
+        QVERIFY(file->text().startsWith("Session "));
+
+        ModalWatcher boxes;
+        boxes.answer_yes = true;
+        for (const int64_t id : {other, shown}) {
+            table->clearSelection();
+            for (int row = 1; row < table->rowCount(); ++row)
+                if (table->item(row, 0)->text().toLongLong() == id)
+                    table->selectRow(row);
+            QTest::mouseClick(child<QPushButton>("Button_logbook_remove"), Qt::LeftButton);
+            QVERIFY(memo_has(QString("Session %1 removed").arg(id)));
+            QCOMPARE(window_->session().browser.row_counter(), size_t(id == shown ? 0 : 600));
+        }
+        QCOMPARE(file->text(), QString("No log loaded"));
+        QVERIFY(window_->session().analysis.track.empty());
+        QVERIFY(window_->session().log_sessions.empty());
+        child<QTabWidget>("PageControl")->setCurrentWidget(child<QWidget>("TabSheet_Browse"));
+        QVERIFY(child<QLabel>("Label_browse_empty")->isVisible());
+        QCOMPARE(child<QTableView>("StringGrid1")->model()->rowCount(), 0);
     }
 
     // The table takes the page at any size of the window, its columns share

@@ -27,6 +27,12 @@ public:
     bool answer_yes = false;         // the answer to a question
     QString next_file;               // the next file dialog's choice; empty: it is cancelled
     std::vector<std::string> dialog_started_with;  // the file each dialog had chosen when it showed
+    std::vector<QStringList> dialog_filters;       // the choices of files each dialog offered
+    // Each message box's title, and whether the box was wide enough for the
+    // window manager's title bar to show it whole (the title in bold beside
+    // an icon and three buttons of about 32 pixels each).
+    std::vector<std::string> titles;
+    std::vector<bool> titles_whole;
 
 private:
     void answer(QWidget* modal)
@@ -35,6 +41,7 @@ private:
             if (dialog != dialog_) {
                 dialog_ = dialog;
                 dialog_started_with.push_back(dialog->selectedFiles().value(0).toStdString());
+                dialog_filters.push_back(dialog->nameFilters());
             }
             if (next_file.isEmpty()) {
                 dialog->reject();
@@ -48,6 +55,10 @@ private:
         if (!box)
             return;
         texts.push_back(box->text().toStdString());
+        titles.push_back(box->windowTitle().toStdString());
+        QFont bold = box->font();
+        bold.setBold(true);
+        titles_whole.push_back(box->width() >= QFontMetrics(bold).horizontalAdvance(box->windowTitle()) + 4 * 32);
         QAbstractButton* b = box->button(QMessageBox::Ok);
         if (!b)
             b = box->button(answer_yes ? QMessageBox::Yes : QMessageBox::No);

@@ -319,7 +319,7 @@ private slots:
         QCOMPARE(window_->focusWidget(), child<QPushButton>("BitBtn_connect"));
         QVERIFY(child<QComboBox>("ComboBox_COM")->isEnabled());
 
-        // Enter in the port box presses Connect, the window's default button.
+        // Enter in the port box connects (no button is the window's default).
         QTest::keyClick(child<QComboBox>("ComboBox_COM")->lineEdit(), Qt::Key_Return);
         QCOMPARE(boxes_->texts, (Lines{"Open COM port error!", "Open COM port error!"}));
     }
