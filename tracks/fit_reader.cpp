@@ -146,9 +146,17 @@ TrackRead FitReader::read(const std::string& path, const std::string& bytes) con
         result.error = path + ": GPSBabel cannot read it as FIT: gpsbabel " + run.describe();
         return result;
     }
-    result = GpxReader().read(path, gpx.str());
+    GpxContents contents = read_gpx(path, gpx.str());
+    result = std::move(contents.read);
     if (!result.ok)
         return result;
+    // GPSBabel gives a FIT file's locations as waypoints.
+    if (result.file.points.empty()) {
+        result.ok = false;
+        result.error = path + ": a FIT file without track points: it holds " +
+                       (contents.waypoints ? counted(contents.waypoints, "location") : std::string("nothing else"));
+        return result;
+    }
     result.file.format = "FIT";
     const std::optional<FitMaker> maker = fit_maker(bytes);
     result.file.device = maker ? fit_device_name(*maker) : std::string();
