@@ -41,6 +41,23 @@ struct Definition {
     size_t developer_bytes = 0;
 };
 
+// FIT keeps a point's time in whole seconds: a logger that records several
+// points a second gives them all the same time, and all but the first would
+// count as time not going forward. The points of one second are spread
+// evenly over it, as they were recorded.
+void spread_over_their_second(std::vector<GpsPoint>& points)
+{
+    for (size_t i = 0; i < points.size();) {
+        size_t j = i + 1;
+        while (j < points.size() && points[j].valid_time && points[i].valid_time && points[j].ms == points[i].ms)
+            ++j;
+        const auto n = static_cast<int64_t>(j - i);
+        for (int64_t k = 1; k < n; ++k)
+            points[i + size_t(k)].ms += k * 1000 / n;
+        i = j;
+    }
+}
+
 }  // namespace
 
 bool FitReader::recognises(std::string_view head) const
@@ -157,6 +174,7 @@ TrackRead FitReader::read(const std::string& path, const std::string& bytes) con
                        (contents.waypoints ? counted(contents.waypoints, "location") : std::string("nothing else"));
         return result;
     }
+    spread_over_their_second(result.file.points);
     result.file.format = "FIT";
     const std::optional<FitMaker> maker = fit_maker(bytes);
     result.file.device = maker ? fit_device_name(*maker) : std::string();

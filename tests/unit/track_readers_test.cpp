@@ -3,7 +3,9 @@
 #include "fixture.h"
 #include "tracks/fit_reader.h"
 #include "host/process.h"
+#include "analysis/speed_results.h"
 #include "model/text.h"
+#include "motion.h"
 #include "tracks/track_file.h"
 
 #include <gtest/gtest.h>
@@ -358,6 +360,43 @@ TEST_F(TrackReaders, AFitFileOfLocationsNamesItselfAndWhatItHolds)
     const TrackRead r = read_track(path);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, path + ": a FIT file without track points: it holds 3 locations");
+}
+
+TEST_F(TrackReaders, AFiveHertzRideGivesTheSameResultsAsItsLogItsGpxAndItsFit)
+{
+    // Reaches and a jibe, five records a second.
+    using testing::Motion;
+    const std::vector<SbpRecord> records =
+        Motion::legs({{5, 20}, {12, 40}, {16, 30}, {7, 10}, {14, 60}}, testing::u_turn(650, 12)).records(5);
+    const std::vector<GpsPoint> log = gps_points(records.data(), records.size());
+    // GPX 1.0 with each point's speed, which GPSBabel carries into the FIT file.
+    std::string text = R"(<gpx version="1.0" creator="test"><trk><trkseg>)";
+    for (const GpsPoint& p : log) {
+        std::string when = date_time_text(p.ms);  // "2024-06-15 10:00:00"
+        when[10] = 'T';
+        text += format(R"(<trkpt lat="%.7f" lon="%.7f"><time>%s.%03dZ</time><speed>%.3f</speed></trkpt>)", p.lat * 1e-7,
+                       p.lon * 1e-7, when.c_str(), int(p.ms % 1000), double(p.speed));
+    }
+    const std::string gpx = write("ride.gpx", text + "</trkseg></trk></gpx>");
+    const std::string fit = (dir.path / "ride.fit").string();
+    ASSERT_TRUE(run_program_and_wait("gpsbabel", {"-i", "gpx", "-f", gpx, "-o", "garmin_fit", "-F", fit}, {}).succeeded());
+    auto speeds = [](const std::vector<GpsPoint>& points) {
+        const SpeedAnalysis a = speed_analysis(points.data(), points.size());
+        const SpeedResults& r = a.results;
+        EXPECT_EQ(a.track.left_out.total(), 0u);
+        return std::vector<double>{r.best_2s->speed(),   r.best_10s->speed(), r.best_500m->speed(),
+                                   r.alpha_500->speed(), r.distance,          r.duration};
+    };
+    const std::vector<double> expected = speeds(log);
+    for (const std::string& path : {gpx, fit}) {
+        const TrackRead r = read_track(path);
+        ASSERT_TRUE(r.ok) << r.error;
+        ASSERT_EQ(r.file.points.size(), log.size()) << path;
+        const std::vector<double> got = speeds(r.file.points);
+        // FIT keeps speeds in mm/s and positions in its own units.
+        for (size_t k = 0; k < expected.size(); ++k)
+            EXPECT_NEAR(got[k], expected[k], 2e-3 * std::max(1.0, expected[k] / 100)) << path << " " << k;
+    }
 }
 
 }  // namespace
