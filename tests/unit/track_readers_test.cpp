@@ -4,6 +4,7 @@
 #include "tracks/fit_reader.h"
 #include "host/process.h"
 #include "analysis/speed_results.h"
+#include "model/nmea.h"
 #include "model/text.h"
 #include "motion.h"
 #include "tracks/track_file.h"
@@ -362,7 +363,7 @@ TEST_F(TrackReaders, AFitFileOfLocationsNamesItselfAndWhatItHolds)
     EXPECT_EQ(r.error, path + ": a FIT file without track points: it holds 3 locations");
 }
 
-TEST_F(TrackReaders, AFiveHertzRideGivesTheSameResultsAsItsLogItsGpxAndItsFit)
+TEST_F(TrackReaders, AFiveHertzRideGivesTheSameResultsAsItsLogNmeaGpxAndFit)
 {
     // Reaches and a jibe, five records a second.
     using testing::Motion;
@@ -380,6 +381,9 @@ TEST_F(TrackReaders, AFiveHertzRideGivesTheSameResultsAsItsLogItsGpxAndItsFit)
     const std::string gpx = write("ride.gpx", text + "</trkseg></trk></gpx>");
     const std::string fit = (dir.path / "ride.fit").string();
     ASSERT_TRUE(run_program_and_wait("gpsbabel", {"-i", "gpx", "-f", gpx, "-o", "garmin_fit", "-F", fit}, {}).succeeded());
+    std::string nmea(records.size() * kNmeaBytesPerRecord, '\0');
+    nmea.resize(write_nmea_block(records.data(), records.size(), nmea.data()));
+    const std::string nmea_path = write("ride.nmea", nmea);
     auto speeds = [](const std::vector<GpsPoint>& points) {
         const SpeedAnalysis a = speed_analysis(points.data(), points.size());
         const SpeedResults& r = a.results;
@@ -388,14 +392,15 @@ TEST_F(TrackReaders, AFiveHertzRideGivesTheSameResultsAsItsLogItsGpxAndItsFit)
                                    r.alpha_500->speed(), r.distance,          r.duration};
     };
     const std::vector<double> expected = speeds(log);
-    for (const std::string& path : {gpx, fit}) {
+    for (const std::string& path : {nmea_path, gpx, fit}) {
         const TrackRead r = read_track(path);
         ASSERT_TRUE(r.ok) << r.error;
         ASSERT_EQ(r.file.points.size(), log.size()) << path;
         const std::vector<double> got = speeds(r.file.points);
-        // FIT keeps speeds in mm/s and positions in its own units.
+        // Each format keeps speeds and positions to its own digits: within
+        // 0.01 knot, and a decimetre in a kilometre.
         for (size_t k = 0; k < expected.size(); ++k)
-            EXPECT_NEAR(got[k], expected[k], 2e-3 * std::max(1.0, expected[k] / 100)) << path << " " << k;
+            EXPECT_NEAR(got[k], expected[k], 5e-3 * std::max(1.0, expected[k] / 50)) << path << " " << k;
     }
 }
 
