@@ -55,21 +55,35 @@ Field field_of(std::string_view name)
     return Field::None;
 }
 
-// Sets a point's field from its element's text; false when the text is no value.
-bool fill(GpsPoint& p, Field field, std::string_view text)
+// Sets a point's field from its element's text; a text that is no value
+// leaves the field unknown.
+void fill(GpsPoint& p, Field field, std::string_view text)
 {
     double v = 0;
     switch (field) {
-    case Field::None: return true;
-    case Field::Time: return (p.valid_time = parse_iso_time(text, p.ms));
-    case Field::Elevation: return number(text, v) && (p.elevation = float(v), true);
-    case Field::Speed: return number(text, v) && v >= 0 && (p.speed = float(v), true);
-    case Field::Course: return number(text, v) && (p.course = float(std::fmod(std::fmod(v, 360) + 360, 360)), true);
-    case Field::Hdop: return number(text, v) && v >= 0 && (p.hdop = float(v), true);
+    case Field::None: break;
+    case Field::Time: p.valid_time = parse_iso_time(text, p.ms); break;
+    case Field::Elevation:
+        if (number(text, v))
+            p.elevation = float(v);
+        break;
+    case Field::Speed:
+        if (number(text, v) && v >= 0)
+            p.speed = float(v);
+        break;
+    case Field::Course:
+        if (number(text, v))
+            p.course = float(std::fmod(std::fmod(v, 360) + 360, 360));
+        break;
+    case Field::Hdop:
+        if (number(text, v) && v >= 0)
+            p.hdop = float(v);
+        break;
     case Field::Satellites:
-        return number(text, v) && v >= 0 && v <= 127 && v == std::floor(v) && (p.satellites = int8_t(v), true);
+        if (number(text, v) && v >= 0 && v <= 127 && v == std::floor(v))
+            p.satellites = int8_t(v);
+        break;
     }
-    return false;
 }
 
 // A degree text in 1e-7 degree, within the limit.
@@ -204,7 +218,6 @@ Pass parse(const std::string& path, std::string_view document, GpxContents& cont
                 text += reinterpret_cast<const char*>(value);
         } else if (type == XML_READER_TYPE_END_ELEMENT) {
             if (field != Field::None && xmlTextReaderDepth(r) == field_depth) {
-                // A text that is no value leaves the field unknown.
                 fill(point, field, text);
                 field = Field::None;
             } else if (in_point && name == "trkpt") {
