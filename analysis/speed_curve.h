@@ -9,7 +9,8 @@
 
 namespace zr45 {
 
-// The speed curve: linear between two points, zero through a pause; in
+// The speed curve: linear between two points (constant where the speeds
+// come from the positions), zero through a pause; in
 // arrays of its own so that the sweeps read a few doubles per point.
 class Curve {
 public:
@@ -24,7 +25,13 @@ public:
         for (size_t k = 0; k < n; ++k) {
             t[k] = p[k].t;
             distance[k] = p[k].distance;
-            if (k + 1 < n && !track.pause_after(k)) {
+            if (k + 1 >= n || track.pause_after(k))
+                continue;
+            // Speeds from positions are the way's over its time, constant
+            // between two points; recorded speeds change linearly.
+            if (track.speed_from_positions) {
+                speed[k] = p[k + 1].speed;
+            } else {
                 speed[k] = p[k].speed;
                 slope[k] = (p[k + 1].speed - p[k].speed) / (p[k + 1].t - p[k].t);
             }

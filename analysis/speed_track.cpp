@@ -107,6 +107,21 @@ std::vector<bool> speed_spikes(const std::vector<SpeedPoint>& c, const RecordFil
     return spike;
 }
 
+// A track's speeds from its positions: each point's is that of the way to
+// it from the point before, over the time between; the first point's, and
+// that of a point after a pause, that of the way on to the next (0 alone).
+void speeds_of_the_way(SpeedTrack& track)
+{
+    std::vector<SpeedPoint>& p = track.points;
+    auto way_speed = [&](size_t k) { return (p[k + 1].distance - p[k].distance) / (p[k + 1].t - p[k].t); };
+    for (size_t k = p.size(); k-- > 0;) {
+        if (k > 0 && !track.pause_after(k - 1))
+            p[k].speed = way_speed(k - 1);
+        else
+            p[k].speed = k + 1 < p.size() && !track.pause_after(k) ? way_speed(k) : 0.0;
+    }
+}
+
 }  // namespace
 
 std::string time_of_day_text(int64_t ms)
@@ -158,6 +173,7 @@ SpeedTrack speed_track(const GpsPoint* records, size_t n, const RecordFilter& fi
     track.reasons.assign(n, LeftOutReason::None);
     std::vector<SpeedPoint>& points = track.points;
     points = timed_points(records, n, filter, track.reasons);
+    track.speed_from_positions = std::any_of(records, records + n, [](const GpsPoint& p) { return p.speed_from_positions; });
     const std::vector<bool> spike = speed_spikes(points, filter);
     // The points kept move down in place.
     size_t kept = 0;
@@ -175,11 +191,18 @@ SpeedTrack speed_track(const GpsPoint* records, size_t n, const RecordFilter& fi
         if (kept > 0) {
             const SpeedPoint& q = points[kept - 1];
             const double dt = p.t - q.t;
-            p.distance = q.distance + (dt > kPauseSeconds ? 0.0 : (q.speed + p.speed) / 2 * dt);
+            if (dt > kPauseSeconds)
+                p.distance = q.distance;
+            else if (track.speed_from_positions)
+                p.distance = q.distance + great_circle_metres(q.lat, q.lon, p.lat, p.lon);
+            else
+                p.distance = q.distance + (q.speed + p.speed) / 2 * dt;
         }
         points[kept++] = p;
     }
     points.resize(kept);
+    if (track.speed_from_positions)
+        speeds_of_the_way(track);
     LeftOut& o = track.left_out;
     for (LeftOutReason r : track.reasons) {
         switch (r) {
@@ -200,6 +223,18 @@ double LocalFrame::y(int32_t lat) const { return double(int64_t(lat) - lat0) * k
 double metres_per_lon_unit(int32_t lat)
 {
     return kMetresPerLatUnit * std::cos(double(lat) * 1e-7 * 3.14159265358979323846 / 180.0);
+}
+
+double great_circle_metres(int32_t lat1, int32_t lon1, int32_t lat2, int32_t lon2)
+{
+    // The haversine form: exact to a millimetre over a metre as over a mile.
+    constexpr double kRadiansPerUnit = 3.14159265358979323846 / 180.0 * 1e-7;
+    const double phi1 = double(lat1) * kRadiansPerUnit, phi2 = double(lat2) * kRadiansPerUnit;
+    const double half_dphi = double(int64_t(lat2) - lat1) * kRadiansPerUnit / 2;
+    const double half_dlambda = double(int64_t(lon2) - lon1) * kRadiansPerUnit / 2;
+    const double h = std::sin(half_dphi) * std::sin(half_dphi) +
+                     std::cos(phi1) * std::cos(phi2) * std::sin(half_dlambda) * std::sin(half_dlambda);
+    return 2 * kEarthRadius * std::asin(std::min(1.0, std::sqrt(h)));
 }
 
 LocalFrame local_frame(const SpeedTrack& track)

@@ -4,7 +4,8 @@
 // speed between two records is taken to change linearly from one to the
 // other, and the distance is that speed integrated over time, so a 1 Hz and a
 // 5 Hz log of the same motion describe the same speed curve. Positions are
-// kept only to find turns and to draw the track.
+// kept only to find turns and to draw the track, but for a track whose
+// records hold no speed: its distance runs along its positions.
 #include "model/sbp_file.h"
 #include "model/gps_point.h"
 
@@ -73,6 +74,10 @@ struct SpeedTrack {
     // from the first record looked at.
     size_t first_record = 0;
     int64_t start_ms = 0;  // the first usable record, milliseconds after 2000-01-01 00:00:00 UTC
+    // The records hold no speed of their own: the distance runs along the
+    // positions, the speed is constant between two points (the way between
+    // them over the time), and a point's speed is that of the way to it.
+    bool speed_from_positions = false;
     bool empty() const { return points.empty(); }
     // The clock time of a point's time, in milliseconds after 2000.
     int64_t clock_ms(double t) const { return start_ms + static_cast<int64_t>(t * 1000.0 + 0.5); }
@@ -113,10 +118,17 @@ struct LocalFrame {
 };
 LocalFrame local_frame(const SpeedTrack& track);
 
+// The earth's mean radius in metres.
+constexpr double kEarthRadius = 6371008.8;
 // Metres of one 1e-7 degree of latitude on a sphere of the earth's mean
 // radius, and of one 1e-7 degree of longitude at a latitude.
-constexpr double kMetresPerLatUnit = 6371008.8 * 3.14159265358979323846 / 180.0 * 1e-7;
+constexpr double kMetresPerLatUnit = kEarthRadius * 3.14159265358979323846 / 180.0 * 1e-7;
 double metres_per_lon_unit(int32_t lat);
+
+// The great-circle distance in metres between two positions (1e-7 degree)
+// on a sphere of the earth's mean radius: the way a track's speed from its
+// positions is measured.
+double great_circle_metres(int32_t lat1, int32_t lon1, int32_t lat2, int32_t lon2);
 
 // The square of the distance in metres between two positions (1e-7 degree),
 // on a sphere of the earth's mean radius, flat over the few hundred metres it

@@ -46,6 +46,8 @@ bool add_file(Session& s, Logbook& book, const std::string& file, std::vector<Ad
             s.log_line(track.error);
             return false;
         }
+        if (!track.note.empty())
+            s.log_line(track.note);
         // A file that names no logger (NMEA) is known by its format, never as the device's own.
         const std::string device = track.file.device.empty() ? track.file.format : track.file.device;
         LogSource source{file, nullptr, nullptr, track.file.points.size(), track.file.points.data(), device};

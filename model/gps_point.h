@@ -22,6 +22,9 @@ struct GpsPoint {
     float speed = NAN;      // m/s, as the logger recorded it
     float course = NAN;     // degrees from north, clockwise
     float hdop = NAN;
+    // The speed is not the logger's: it was worked out from the positions
+    // (the way from the point before over the time between).
+    bool speed_from_positions = false;
 };
 
 // A record of the device's log as a point: a valid date-time, a fix when a

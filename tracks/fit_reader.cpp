@@ -41,6 +41,23 @@ struct Definition {
     size_t developer_bytes = 0;
 };
 
+// FIT keeps a point's time in whole seconds: a logger that records several
+// points a second gives them all the same time, and all but the first would
+// count as time not going forward. The points of one second are spread
+// evenly over it, as they were recorded.
+void spread_over_their_second(std::vector<GpsPoint>& points)
+{
+    for (size_t i = 0; i < points.size();) {
+        size_t j = i + 1;
+        while (j < points.size() && points[j].valid_time && points[i].valid_time && points[j].ms == points[i].ms)
+            ++j;
+        const auto n = static_cast<int64_t>(j - i);
+        for (int64_t k = 1; k < n; ++k)
+            points[i + size_t(k)].ms += k * 1000 / n;
+        i = j;
+    }
+}
+
 }  // namespace
 
 bool FitReader::recognises(std::string_view head) const
@@ -146,9 +163,18 @@ TrackRead FitReader::read(const std::string& path, const std::string& bytes) con
         result.error = path + ": GPSBabel cannot read it as FIT: gpsbabel " + run.describe();
         return result;
     }
-    result = GpxReader().read(path, gpx.str());
+    GpxContents contents = read_gpx(path, gpx.str());
+    result = std::move(contents.read);
     if (!result.ok)
         return result;
+    // GPSBabel gives a FIT file's locations as waypoints.
+    if (result.file.points.empty()) {
+        result.ok = false;
+        result.error = path + ": a FIT file without track points: it holds " +
+                       (contents.waypoints ? counted(contents.waypoints, "location") : std::string("nothing else"));
+        return result;
+    }
+    spread_over_their_second(result.file.points);
     result.file.format = "FIT";
     const std::optional<FitMaker> maker = fit_maker(bytes);
     result.file.device = maker ? fit_device_name(*maker) : std::string();

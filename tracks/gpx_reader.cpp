@@ -55,21 +55,35 @@ Field field_of(std::string_view name)
     return Field::None;
 }
 
-// Sets a point's field from its element's text; false when the text is no value.
-bool fill(GpsPoint& p, Field field, std::string_view text)
+// Sets a point's field from its element's text; a text that is no value
+// leaves the field unknown.
+void fill(GpsPoint& p, Field field, std::string_view text)
 {
     double v = 0;
     switch (field) {
-    case Field::None: return true;
-    case Field::Time: return (p.valid_time = parse_iso_time(text, p.ms));
-    case Field::Elevation: return number(text, v) && (p.elevation = float(v), true);
-    case Field::Speed: return number(text, v) && v >= 0 && (p.speed = float(v), true);
-    case Field::Course: return number(text, v) && (p.course = float(std::fmod(std::fmod(v, 360) + 360, 360)), true);
-    case Field::Hdop: return number(text, v) && v >= 0 && (p.hdop = float(v), true);
+    case Field::None: break;
+    case Field::Time: p.valid_time = parse_iso_time(text, p.ms); break;
+    case Field::Elevation:
+        if (number(text, v))
+            p.elevation = float(v);
+        break;
+    case Field::Speed:
+        if (number(text, v) && v >= 0)
+            p.speed = float(v);
+        break;
+    case Field::Course:
+        if (number(text, v))
+            p.course = float(std::fmod(std::fmod(v, 360) + 360, 360));
+        break;
+    case Field::Hdop:
+        if (number(text, v) && v >= 0)
+            p.hdop = float(v);
+        break;
     case Field::Satellites:
-        return number(text, v) && v >= 0 && v <= 127 && v == std::floor(v) && (p.satellites = int8_t(v), true);
+        if (number(text, v) && v >= 0 && v <= 127 && v == std::floor(v))
+            p.satellites = int8_t(v);
+        break;
     }
-    return false;
 }
 
 // A degree text in 1e-7 degree, within the limit.
@@ -88,6 +102,38 @@ struct ReaderDeleter {
 
 void ignore_errors(void*, const char*, ...) {}
 
+// Where the parser met its first error: the line and column (from 1).
+struct Break {
+    int line = 0;
+    int column = 0;
+};
+
+void note_break(void* where, xmlErrorPtr error)
+{
+    Break& first = *static_cast<Break*>(where);
+    if (error && first.line == 0) {
+        first.line = error->line;
+        first.column = error->int2;
+    }
+}
+
+// Where the document is cut to read it again without its fault: at the tag
+// the parser met the fault in, the last "<" at or before the fault's line
+// and column (from 1); the end when the fault lies there.
+size_t cut_before(std::string_view text, const Break& at)
+{
+    size_t offset = 0;
+    for (int line = 1; line < at.line && offset < text.size(); ++line) {
+        const size_t end = text.find('\n', offset);
+        offset = end == std::string_view::npos ? text.size() : end + 1;
+    }
+    offset += size_t(std::max(at.column - 1, 0));
+    if (offset >= text.size())
+        return text.size();
+    const size_t tag = text.rfind('<', offset);
+    return tag == std::string_view::npos ? 0 : tag;
+}
+
 }  // namespace
 
 bool GpxReader::recognises(std::string_view head) const
@@ -100,24 +146,32 @@ bool GpxReader::recognises(std::string_view head) const
     return after == ' ' || after == '\t' || after == '\n' || after == '\r' || after == '>';
 }
 
-TrackRead GpxReader::read(const std::string& path, const std::string& bytes) const
+namespace {
+
+// How a pass over a document ended.
+enum class Pass { Whole, Broken, Refused };
+
+// One pass of libxml2's reader over a document: its points and what else it
+// holds; where it broke, when it did; read.error when it is no GPX.
+Pass parse(const std::string& path, std::string_view document, GpxContents& contents, Break& broke)
 {
-    TrackRead result;
+    contents = GpxContents{};
+    TrackRead& result = contents.read;
     GpsTrack& file = result.file;
     auto fail = [&](const std::string& why) {
         result.ok = false;
         result.error = path + ": " + why;
-        return result;
+        return Pass::Refused;
     };
-    if (bytes.size() > size_t(INT_MAX))
-        return fail("too large for a GPX file");
     // No network, no entities from outside, no substitution: the file is data.
     xmlSetGenericErrorFunc(nullptr, ignore_errors);
-    std::unique_ptr<xmlTextReader, ReaderDeleter> reader(
-        xmlReaderForMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    std::unique_ptr<xmlTextReader, ReaderDeleter> reader(xmlReaderForMemory(
+        document.data(), static_cast<int>(document.size()), nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     if (!reader)
         return fail("not a GPX file: it cannot be read as XML");
     xmlTextReaderPtr r = reader.get();
+    broke = Break{};
+    xmlTextReaderSetStructuredErrorHandler(r, note_break, &broke);
     bool in_point = false, root_seen = false, in_track = false, source_seen = false;
     GpsPoint point;
     Field field = Field::None;
@@ -150,6 +204,10 @@ TrackRead GpxReader::read(const std::string& path, const std::string& bytes) con
                 continue;
             }
             in_track = in_track || name == "trk";
+            if (name == "wpt")
+                ++contents.waypoints;
+            else if (name == "rtept")
+                ++contents.route_points;
             if (name == "trkpt") {
                 point = GpsPoint{};
                 in_point = true;
@@ -172,8 +230,7 @@ TrackRead GpxReader::read(const std::string& path, const std::string& bytes) con
                 text += reinterpret_cast<const char*>(value);
         } else if (type == XML_READER_TYPE_END_ELEMENT) {
             if (field != Field::None && xmlTextReaderDepth(r) == field_depth) {
-                if (!fill(point, field, text))
-                    ++file.skipped;
+                fill(point, field, text);
                 field = Field::None;
             } else if (in_point && name == "trkpt") {
                 in_point = false;
@@ -183,15 +240,67 @@ TrackRead GpxReader::read(const std::string& path, const std::string& bytes) con
             }
         }
     }
-    if (status != 0)
-        return fail(root_seen ? "not a whole GPX file: its XML breaks off or is malformed at line " +
-                                    std::to_string(xmlTextReaderGetParserLineNumber(r))
-                              : "not a GPX file: it cannot be read as XML");
-    if (file.points.empty())
-        return fail("a GPX file without track points");
-    note_what_points_hold(file);
+    if (status != 0 && broke.line == 0)
+        broke.line = xmlTextReaderGetParserLineNumber(r);
+    if (!root_seen) {
+        fail("not a GPX file: it cannot be read as XML");
+        return status == 0 ? Pass::Refused : Pass::Broken;
+    }
     result.ok = true;
-    return result;
+    note_what_points_hold(file);
+    return status == 0 ? Pass::Whole : Pass::Broken;
+}
+
+}  // namespace
+
+GpxContents read_gpx(const std::string& path, const std::string& bytes)
+{
+    GpxContents contents;
+    if (bytes.size() > size_t(INT_MAX)) {
+        contents.read.error = path + ": too large for a GPX file";
+        return contents;
+    }
+    Break broke;
+    if (parse(path, bytes, contents, broke) != Pass::Broken)
+        return contents;
+    // The reader may give up on a fault before it hands out the whole points
+    // parsed ahead of it: the file up to the fault, read again, breaks off
+    // there and gives every point before it. Either pass gives only whole
+    // points before the fault: the one with more is kept.
+    const int line = broke.line;
+    if (const size_t cut = cut_before(bytes, broke); cut < bytes.size()) {
+        GpxContents again;
+        if (parse(path, std::string_view(bytes).substr(0, cut), again, broke) != Pass::Refused &&
+            again.read.file.points.size() > contents.read.file.points.size())
+            contents = std::move(again);
+    }
+    TrackRead& result = contents.read;
+    if (!result.ok && result.file.format.empty())
+        return contents;  // broken before its root element: no GPX
+    const std::string where = "its XML breaks off or is malformed at line " + std::to_string(line);
+    if (result.file.points.empty()) {
+        result.ok = false;
+        result.error = path + ": not a whole GPX file: " + where;
+        return contents;
+    }
+    result.note = path + ": " + where + ": the " + counted(result.file.points.size(), "track point") + " before it are read";
+    return contents;
+}
+
+TrackRead GpxReader::read(const std::string& path, const std::string& bytes) const
+{
+    GpxContents contents = read_gpx(path, bytes);
+    if (contents.read.ok && contents.read.file.points.empty()) {
+        contents.read.ok = false;
+        contents.read.error = path + ": a GPX file without track points";
+        if (contents.waypoints && contents.route_points)
+            contents.read.error += ": it holds " + counted(contents.waypoints, "waypoint") + " and " +
+                                   counted(contents.route_points, "route point");
+        else if (contents.waypoints || contents.route_points)
+            contents.read.error += ": it holds " + (contents.waypoints ? counted(contents.waypoints, "waypoint")
+                                                                       : counted(contents.route_points, "route point"));
+    }
+    return contents.read;
 }
 
 }  // namespace zr45

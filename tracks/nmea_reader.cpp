@@ -35,22 +35,28 @@ int hex_digit(char c)
     return -1;
 }
 
+// Why a sentence is skipped.
+enum class Flaw { None, Checksum, Cut };
+
 // The fields of a sentence whose checksum holds, after the "$GPRMC" word;
-// none for a sentence without one, with a wrong one, or cut short.
-std::optional<std::vector<std::string_view>> checked_fields(std::string_view line)
+// the flaw of one without a checksum or cut short (Cut), or with a wrong
+// checksum (Checksum).
+Flaw checked_fields(std::string_view line, std::vector<std::string_view>& fields)
 {
+    if (!sentence_start(line))
+        return Flaw::Cut;
     const size_t star = line.rfind('*');
     if (star == std::string_view::npos || star + 3 != line.size())
-        return std::nullopt;
+        return Flaw::Cut;
     const int high = hex_digit(line[star + 1]), low = hex_digit(line[star + 2]);
     if (high < 0 || low < 0)
-        return std::nullopt;
+        return Flaw::Cut;
     unsigned sum = 0;
     for (size_t k = 1; k < star; ++k)
         sum ^= static_cast<unsigned char>(line[k]);
     if (sum != unsigned(high * 16 + low))
-        return std::nullopt;
-    std::vector<std::string_view> fields;
+        return Flaw::Checksum;
+    fields.clear();
     std::string_view body = line.substr(7, star - 7);
     for (;;) {
         const size_t comma = body.find(',');
@@ -59,7 +65,7 @@ std::optional<std::vector<std::string_view>> checked_fields(std::string_view lin
             break;
         body.remove_prefix(comma + 1);
     }
-    return fields;
+    return Flaw::None;
 }
 
 std::optional<double> number(std::string_view text)
@@ -166,63 +172,71 @@ TrackRead NmeaReader::read(const std::string& path, const std::string& bytes) co
             epoch.time = std::string(time);
         }
     };
+    size_t wrong_checksum = 0, cut_short = 0;
+    std::vector<std::string_view> v;
     std::string_view all(bytes);
     for (size_t at = 0; at < all.size();) {
         const size_t end = std::min(all.find('\n', at), all.size());
-        std::string_view line = all.substr(at, end - at);
+        const std::string_view line = all.substr(at, end - at);
         at = end + 1;
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
-            line.remove_suffix(1);
-        const size_t start = line.find_first_of("$!");
-        if (start == std::string_view::npos)
-            continue;  // a blank line or a note between sentences
-        line.remove_prefix(start);
-        if (!sentence_start(line)) {
-            ++file.skipped;
-            continue;
-        }
-        const std::optional<std::vector<std::string_view>> f = checked_fields(line);
-        if (!f) {
-            ++file.skipped;
-            continue;
-        }
-        ++sentences;
-        const std::string_view type = line.substr(3, 3);
-        const std::vector<std::string_view>& v = *f;
-        if (type == "RMC" && v.size() >= 9) {
-            at_time(v[0]);
-            GpsPoint& p = epoch.point;
-            const std::optional<int64_t> of_day = time_of_day(v[0]);
-            const std::optional<int64_t> day = date(v[8]);
-            p.valid_time = of_day && day;
-            p.ms = p.valid_time ? *day + *of_day : 0;
-            const std::optional<int32_t> lat = angle(v[2], v[3], 2, 90), lon = angle(v[4], v[5], 3, 180);
-            p.fix = v[1] == "A" && lat && lon;
-            p.lat = lat.value_or(0);
-            p.lon = lon.value_or(0);
-            if (const std::optional<double> sog = number(v[6]); sog && *sog >= 0)
-                p.speed = float(*sog * kKnot);
-            if (const std::optional<double> cog = number(v[7]))
-                p.course = float(std::fmod(std::fmod(*cog, 360) + 360, 360));
-            epoch.rmc = true;
-        } else if (type == "GGA" && v.size() >= 9) {
-            at_time(v[0]);
-            GpsPoint& p = epoch.point;
-            if (const std::optional<double> n = number(v[6]); n && *n >= 0 && *n <= 127)
-                p.satellites = static_cast<int8_t>(*n);
-            if (const std::optional<double> h = number(v[7]); h && *h >= 0)
-                p.hdop = float(*h);
-            if (const std::optional<double> alt = number(v[8]))
-                p.elevation = float(*alt);
-        } else if (type == "GSA" && v.size() >= 16) {
-            if (const std::optional<double> h = number(v[15]); h && *h >= 0)
-                epoch.point.hdop = float(*h);
+        // A sentence starts at each "$" or "!", which no sentence holds
+        // otherwise: one cut short and the next run together are two.
+        for (size_t start = line.find_first_of("$!"); start != std::string_view::npos;) {
+            const size_t next = line.find_first_of("$!", start + 1);
+            std::string_view sentence = line.substr(start, next - start);
+            start = next;
+            while (!sentence.empty() && (sentence.back() == '\r' || sentence.back() == ' '))
+                sentence.remove_suffix(1);
+            const Flaw flaw = checked_fields(sentence, v);
+            if (flaw != Flaw::None) {
+                ++(flaw == Flaw::Checksum ? wrong_checksum : cut_short);
+                continue;
+            }
+            ++sentences;
+            const std::string_view type = sentence.substr(3, 3);
+            if (type == "RMC" && v.size() >= 9) {
+                at_time(v[0]);
+                GpsPoint& p = epoch.point;
+                const std::optional<int64_t> of_day = time_of_day(v[0]);
+                const std::optional<int64_t> day = date(v[8]);
+                p.valid_time = of_day && day;
+                p.ms = p.valid_time ? *day + *of_day : 0;
+                const std::optional<int32_t> lat = angle(v[2], v[3], 2, 90), lon = angle(v[4], v[5], 3, 180);
+                p.fix = v[1] == "A" && lat && lon;
+                p.lat = lat.value_or(0);
+                p.lon = lon.value_or(0);
+                if (const std::optional<double> sog = number(v[6]); sog && *sog >= 0)
+                    p.speed = float(*sog * kKnot);
+                if (const std::optional<double> cog = number(v[7]))
+                    p.course = float(std::fmod(std::fmod(*cog, 360) + 360, 360));
+                epoch.rmc = true;
+            } else if (type == "GGA" && v.size() >= 9) {
+                at_time(v[0]);
+                GpsPoint& p = epoch.point;
+                if (const std::optional<double> n = number(v[6]); n && *n >= 0 && *n <= 127)
+                    p.satellites = static_cast<int8_t>(*n);
+                if (const std::optional<double> h = number(v[7]); h && *h >= 0)
+                    p.hdop = float(*h);
+                if (const std::optional<double> alt = number(v[8]))
+                    p.elevation = float(*alt);
+            } else if (type == "GSA" && v.size() >= 16) {
+                if (const std::optional<double> h = number(v[15]); h && *h >= 0)
+                    epoch.point.hdop = float(*h);
+            }
         }
     }
     finish();
     if (file.points.empty()) {
         result.error = path + (sentences ? ": no RMC sentence with a time and date" : ": no NMEA sentence could be read");
         return result;
+    }
+    if (wrong_checksum || cut_short) {
+        std::string kinds;
+        if (wrong_checksum)
+            kinds = std::to_string(wrong_checksum) + " with a wrong checksum";
+        if (cut_short)
+            kinds += (kinds.empty() ? "" : ", ") + std::to_string(cut_short) + " cut short";
+        result.note = path + ": " + counted(wrong_checksum + cut_short, "sentence") + " skipped: " + kinds;
     }
     note_what_points_hold(file);
     result.ok = true;

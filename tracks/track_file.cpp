@@ -6,6 +6,7 @@
 #include "tracks/gpx_reader.h"
 #include "tracks/nmea_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -13,6 +14,11 @@
 #include <sstream>
 
 namespace zr45 {
+
+std::string counted(size_t n, const char* noun)
+{
+    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
 
 void note_what_points_hold(GpsTrack& file)
 {
@@ -81,7 +87,14 @@ TrackRead read_other_logger(const std::string& path, const TrackReader& reader)
         result.error = path + ": it cannot be read (" + std::strerror(errno) + ")";
         return result;
     }
-    return reader.read(path, std::move(bytes).str());
+    result = reader.read(path, std::move(bytes).str());
+    // Without a time no point can be part of a result, nor of a session.
+    const std::vector<GpsPoint>& points = result.file.points;
+    if (result.ok && std::none_of(points.begin(), points.end(), [](const GpsPoint& p) { return p.valid_time; })) {
+        result.ok = false;
+        result.error = path + ": " + counted(points.size(), "point") + ", none with a time";
+    }
+    return result;
 }
 
 TrackRead read_device_log(const std::string& path)
@@ -148,23 +161,29 @@ FilledFrom fill_from_positions(std::vector<GpsPoint>& p, double gap_s)
         if (p[i].valid_time && p[i].fix)
             usable.push_back(i);
     const auto gap = static_cast<int64_t>(gap_s * 1000);
+    // Whether the usable points m and m + 1 are neighbours: time goes
+    // forward between them, by no more than the gap.
+    auto joined = [&](size_t m) {
+        const int64_t dt = p[usable[m + 1]].ms - p[usable[m]].ms;
+        return dt > 0 && dt <= gap;
+    };
     for (size_t m = 0; m < usable.size(); ++m) {
         GpsPoint& here = p[usable[m]];
-        // The neighbours on either side within the gap, this point standing
-        // in for a missing one.
-        size_t a = usable[m], b = usable[m];
-        if (m > 0 && here.ms - p[usable[m - 1]].ms <= gap && here.ms > p[usable[m - 1]].ms)
-            a = usable[m - 1];
-        if (m + 1 < usable.size() && p[usable[m + 1]].ms - here.ms <= gap && p[usable[m + 1]].ms > here.ms)
-            b = usable[m + 1];
-        const GpsPoint &from = p[a], &to = p[b];
-        const double lon_scale = metres_per_lon_unit(from.lat);
-        const double north = double(int64_t(to.lat) - from.lat) * kMetresPerLatUnit;
-        const double east = double(int64_t(to.lon) - from.lon) * lon_scale;
-        const double seconds = double(to.ms - from.ms) / 1000.0;
-        if (filled.speed)
-            here.speed = seconds > 0 ? float(std::hypot(north, east) / seconds) : 0.0f;
-        if (filled.course && seconds > 0) {
+        const bool from_before = m > 0 && joined(m - 1), on_after = m + 1 < usable.size() && joined(m);
+        // The neighbours on either side, this point standing in for a missing one.
+        const GpsPoint& before = from_before ? p[usable[m - 1]] : here;
+        const GpsPoint& after = on_after ? p[usable[m + 1]] : here;
+        if (filled.speed) {
+            // The way to this point over its time, as the analysis runs it;
+            // the first point's, the way on.
+            const GpsPoint &from = from_before ? before : here, &to = from_before ? here : after;
+            const double seconds = double(to.ms - from.ms) / 1000.0;
+            here.speed = seconds > 0 ? float(great_circle_metres(from.lat, from.lon, to.lat, to.lon) / seconds) : 0.0f;
+            here.speed_from_positions = true;
+        }
+        if (filled.course && (from_before || on_after)) {
+            const double north = double(int64_t(after.lat) - before.lat) * kMetresPerLatUnit;
+            const double east = double(int64_t(after.lon) - before.lon) * metres_per_lon_unit(before.lat);
             const double degrees = std::atan2(east, north) * 180.0 / kPi;
             here.course = float(degrees < 0 ? degrees + 360.0 : degrees);
         }

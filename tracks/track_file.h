@@ -20,7 +20,6 @@ struct GpsTrack {
     std::string format;  // "ZR45 log", "GPX 1.1", "NMEA 0183", "FIT"
     std::string device;  // the logger the file names (GPX creator, FIT manufacturer and product); may be empty
     std::vector<GpsPoint> points;
-    size_t skipped = 0;  // sentences or points that could not be read (a bad checksum, a line cut short)
     // Whether any point holds a recorded speed, an HDOP, a satellite count.
     bool has_speed = false;
     bool has_hdop = false;
@@ -38,6 +37,9 @@ PointFields point_fields(const GpsTrack& file);
 // HDOP can be one: within a million of zero. A larger one is damage (and
 // would not fit the point's float).
 inline bool plausible(double v) { return std::isfinite(v) && std::abs(v) <= 1e6; }
+
+// "1 point", "3 points": a count and its noun.
+std::string counted(size_t n, const char* noun);
 
 // Sets has_speed, has_hdop and has_satellites from the points.
 void note_what_points_hold(GpsTrack& file);
@@ -73,8 +75,11 @@ bool from_other_logger(const std::string& path);
 // fills in the speeds and courses a file does not record.
 TrackRead read_track(const std::string& path, bool fill = true);
 // Speeds and courses, where no point holds them, from the positions of the
-// usable points (a valid time and a fix) on either side, not across a pause
-// of more than gap_s seconds. Says which it filled.
+// usable points (a valid time and a fix), not across a pause of more than
+// gap_s seconds: a point's speed is the way to it from the point before over
+// the time between (the first one's, the way on; marked speed_from_positions),
+// its course the bearing from the point before to the one after. Says which
+// it filled.
 struct FilledFrom {
     bool speed = false;
     bool course = false;

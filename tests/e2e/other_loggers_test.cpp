@@ -195,16 +195,55 @@ TEST_F(OtherLoggersE2E, LoadTakesAnyTrackFileWithItsOwnColumns)
     EXPECT_EQ(first[2].substr(0, 6), "52.370");
 }
 
+TEST_F(OtherLoggersE2E, AFileIsReadAsFarAsItIsGood)
+{
+    // The GPX cut in the middle of its second ride: the first ride whole,
+    // the second up to the cut, and a line that says where the file broke.
+    const std::string gpx = contents(path("ride.gpx"));
+    std::ofstream(path("cut.gpx"), std::ios::binary) << gpx.substr(0, gpx.size() * 3 / 4);
+    const RunResult cut = zr45({"sessions", "cut.gpx", "--csv"});
+    ASSERT_EQ(cut.status, 0) << cut.err;
+    const Lines said = cut.out_lines();
+    ASSERT_EQ(said.size(), 4u) << cut.out;
+    EXPECT_TRUE(std::regex_match(said[0], std::regex(R"(cut\.gpx: its XML breaks off or is malformed at line \d+: )"
+                                                     R"(the \d+ track points before it are read)")))
+        << said[0];
+    const RunResult whole = zr45({"sessions", "ride.gpx", "--csv"});
+    EXPECT_EQ(whole.out_lines().at(1), said[2]);  // the first ride as in the whole file
+
+    // The logbook keeps what was read, and says what was not; of a file
+    // whose points have no time it keeps nothing.
+    const auto book = [&](Lines args) {
+        args.insert(args.begin(), {"--logbook", "book.sqlite"});
+        return zr45(args);
+    };
+    const RunResult added = book({"logbook-add", "cut.gpx"});
+    EXPECT_EQ(added.status, 0) << added.err;
+    EXPECT_EQ(added.out_lines().at(0), said[0]);
+    std::ofstream(path("untimed.gpx"), std::ios::binary) << std::regex_replace(gpx, std::regex("<time>[^<]*</time>"), "");
+    const RunResult untimed = book({"logbook-add", "untimed.gpx"});
+    EXPECT_EQ(untimed.status, 1);
+    ASSERT_EQ(untimed.out_lines().size(), 1u) << untimed.out;
+    EXPECT_TRUE(std::regex_match(untimed.out_lines()[0], std::regex(R"(untimed\.gpx: \d+ points, none with a time)")))
+        << untimed.out;
+    EXPECT_EQ(book({"logbook", "--csv"}).out_lines().size(), 3u);  // the headings and the two rides of cut.gpx
+}
+
 TEST_F(OtherLoggersE2E, BadFilesNameTheirReason)
 {
     const std::string gpx = contents(path("ride.gpx"));
+    const std::string untimed = std::regex_replace(gpx, std::regex("<time>[^<]*</time>"), "");
+    size_t points = 0;
+    for (size_t at = gpx.find("<trkpt "); at != std::string::npos; at = gpx.find("<trkpt ", at + 1))
+        ++points;
     struct Case {
         const char* name;
         std::string text;
-        const char* reason;
+        std::string reason;
     };
     const Case cases[] = {
-        {"cut.gpx", gpx.substr(0, gpx.size() / 2), "cut.gpx: not a whole GPX file: its XML breaks off"},
+        {"cut.gpx", gpx.substr(0, gpx.find("<trkpt") + 10), "cut.gpx: not a whole GPX file: its XML breaks off"},
+        {"untimed.gpx", untimed, "untimed.gpx: " + std::to_string(points) + " points, none with a time"},
         {"empty.gpx", R"(<?xml version="1.0"?><gpx version="1.1" creator="x"><wpt lat="1" lon="2"/></gpx>)",
          "empty.gpx: a GPX file without track points"},
         {"noise.nmea", "$GPRMC,garbage*00\n$GPGGA,more,noise*11\n", "noise.nmea: no NMEA sentence could be read"},

@@ -4,6 +4,9 @@
 #include "analysis/speed_results.h"
 #include "motion.h"
 #include "sim/log_memory.h"
+#include "tracks/track_file.h"
+
+#include <numeric>
 
 #include <gtest/gtest.h>
 
@@ -173,6 +176,43 @@ TEST(SpeedTrack, TimesDistancesAndPauses)
     EXPECT_NEAR(paused.points.back().distance, (10 + 29) * 4.0, kExact);
     EXPECT_NEAR(best_window(paused, 20)->speed(), 4.0, kExact);  // after the pause
     EXPECT_FALSE(best_window(paused, 61).has_value());
+}
+
+TEST(SpeedResults, FromPositionsAWindowIsTheWayAlongThePositionsOverItsTime)
+{
+    // A second apart, so many metres east along the equator, then north
+    // along a meridian: each way between two points is a great circle whose
+    // length is the earth's mean radius times its angle.
+    const std::vector<int> metres = {4, 6, 9, 12, 15, 14, 16, 13, 10, 12, 14, 17, 15, 11, 8};
+    constexpr double kMetresPerUnit = 6371008.8 * 3.14159265358979323846 / 180.0 * 1e-7;
+    std::vector<GpsPoint> points(1);
+    std::vector<double> way;  // metres between the points as placed
+    for (size_t k = 0; k < metres.size(); ++k) {
+        GpsPoint p = points.back();
+        const auto units = static_cast<int32_t>(std::lround(metres[k] / kMetresPerUnit));
+        (k < 7 ? p.lon : p.lat) += units;
+        p.ms += 1000;
+        points.push_back(p);
+        way.push_back(units * kMetresPerUnit);
+    }
+    for (GpsPoint& p : points) {
+        p.valid_time = p.fix = true;
+        p.ms += 8 * 86400000LL;
+        p.lon += 100;  // off 0, 0: no fix there
+    }
+    fill_from_positions(points, kPauseSeconds);
+    const SpeedResults r = speed_analysis(points.data(), points.size()).results;
+    // Distance over time, the best of each length of whole seconds.
+    auto best = [&](size_t seconds) {
+        double top = 0;
+        for (size_t k = 0; k + seconds <= way.size(); ++k)
+            top = std::max(top, std::accumulate(way.begin() + std::ptrdiff_t(k), way.begin() + std::ptrdiff_t(k + seconds), 0.0) / double(seconds));
+        return top;
+    };
+    ASSERT_TRUE(r.best_2s && r.best_10s);
+    EXPECT_NEAR(r.best_2s->speed(), best(2), 1e-6);
+    EXPECT_NEAR(r.best_10s->speed(), best(10), 1e-6);
+    EXPECT_NEAR(r.distance, std::accumulate(way.begin(), way.end(), 0.0), 1e-6);
 }
 
 TEST(SpeedResults, ConstantSpeedGivesItEverywhere)

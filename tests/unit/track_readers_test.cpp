@@ -3,6 +3,10 @@
 #include "fixture.h"
 #include "tracks/fit_reader.h"
 #include "host/process.h"
+#include "analysis/speed_results.h"
+#include "model/nmea.h"
+#include "model/text.h"
+#include "motion.h"
 #include "tracks/track_file.h"
 
 #include <gtest/gtest.h>
@@ -128,9 +132,15 @@ TEST_F(TrackReaders, BadFilesNameTheirReason)
         // No format of another logger: read as the device's log.
         {"empty.gpx", "", "not a log file: it is empty"},
         {"words.gpx", "hello, world\n", "not a log file: 13 bytes are less than one 32-byte record"},
-        {"points.gpx", R"(<gpx version="1.1"><wpt lat="1" lon="2"/></gpx>)", "a GPX file without track points"},
-        {"cut.gpx", R"(<gpx version="1.1"><trk><trkseg><trkpt lat="1" lon="2"><time>2024-06-15T10:00:00Z</time></trkpt><trkpt lat=)",
+        {"points.gpx", R"(<gpx version="1.1"><wpt lat="1" lon="2"/></gpx>)",
+         "a GPX file without track points: it holds 1 waypoint"},
+        {"cut.gpx", R"(<gpx version="1.1"><trk><trkseg><trkpt lat="1" lon="2"><time>2024-06-15T10:00:00Z</time>)",
          "not a whole GPX file: its XML breaks off or is malformed at line 1"},
+        {"route.gpx", R"(<gpx version="1.1"><wpt lat="1" lon="2"/><rte><rtept lat="1" lon="2"/><rtept lat="1" lon="3"/></rte></gpx>)",
+         "a GPX file without track points: it holds 1 waypoint and 2 route points"},
+        {"untimed.gpx", R"(<gpx version="1.1"><trk><trkseg><trkpt lat="1" lon="2"/><trkpt lat="1" lon="2.001"><time>noon</time></trkpt></trkseg></trk></gpx>)",
+         "2 points, none with a time"},
+        {"undated.nmea", sentence("GPRMC,100000.00,A,5230.0000,N,01324.0000,E,19.44,090.0,,,,A"), "1 point, none with a time"},
         {"other.xml", R"(<kml><!-- <gpx here --></kml>)", "not a GPX file: its root element is <kml>"},
         {"noise.nmea", "$GPRMC,garbage*00\n$GPGGA,more*11\n", "no NMEA sentence could be read"},
         {"gga.nmea", sentence("GPGGA,100000.00,5230.0000,N,01324.0000,E,1,09,0.8,3.5,M,,,,"),
@@ -142,6 +152,64 @@ TEST_F(TrackReaders, BadFilesNameTheirReason)
         EXPECT_EQ(r.error, (dir.path / c.name).string() + ": " + c.reason) << c.name;
     }
     EXPECT_FALSE(read_track((dir.path / "missing.gpx").string()).ok);
+}
+
+// A GPX file of six points, one a line from line 3 on, a second apart.
+std::vector<std::string> gpx_lines()
+{
+    std::vector<std::string> lines = {R"(<?xml version="1.0"?>)", R"(<gpx version="1.1" creator="Watch"><trk><trkseg>)"};
+    for (int k = 0; k < 6; ++k)
+        lines.push_back(format(R"(<trkpt lat="52.5" lon="13.40%d"><time>2024-06-15T10:00:0%dZ</time><speed>5</speed></trkpt>)", k, k));
+    lines.push_back("</trkseg></trk></gpx>");
+    return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines, size_t from, size_t to)
+{
+    std::string text;
+    for (size_t k = from; k < to; ++k)
+        text += lines[k] + "\n";
+    return text;
+}
+
+TEST_F(TrackReaders, AGpxThatBreaksKeepsThePointsBeforeTheBreak)
+{
+    const std::vector<std::string> lines = gpx_lines();
+    // The fourth point (line 6) damaged in two ways.
+    std::vector<std::string> attribute = lines, closing = lines;
+    attribute[5].replace(attribute[5].find("<speed>"), 7, "<speed unit=ms>");
+    closing[5].replace(closing[5].find("</trkpt>"), 8, "</trkpx>");
+    struct Case {
+        const char* name;
+        std::string text;
+        size_t points;
+        int line;
+    };
+    const Case cases[] = {
+        {"after three points", joined(lines, 0, 5), 3, 5},
+        {"mid-point", joined(lines, 0, 5) + R"(<trkpt lat="52.5" lon="13.403"><time>2024-06-15T10:00:03Z</ti)", 3, 6},
+        {"mid-tag", joined(lines, 0, 5) + R"(<trkpt lat="52.5" lo)", 3, 6},
+        {"an unquoted attribute", joined(attribute, 0, attribute.size()), 3, 6},
+        {"a wrong closing tag", joined(closing, 0, closing.size()), 3, 6},
+    };
+    for (const Case& c : cases) {
+        const std::string path = write("broken.gpx", c.text);
+        const TrackRead r = read_track(path);
+        ASSERT_TRUE(r.ok) << c.name << ": " << r.error;
+        ASSERT_EQ(r.file.points.size(), c.points) << c.name;
+        for (size_t k = 0; k < c.points; ++k) {
+            EXPECT_EQ(r.file.points[k].ms, kTen + int64_t(k) * 1000) << c.name;
+            EXPECT_FLOAT_EQ(r.file.points[k].speed, 5.0f) << c.name;
+        }
+        EXPECT_EQ(r.note, format("%s: its XML breaks off or is malformed at line %d: the %zu track points before it are read",
+                                 path.c_str(), c.line, c.points))
+            << c.name;
+    }
+    // A whole file says nothing.
+    const TrackRead whole = read_track(write("whole.gpx", joined(lines, 0, lines.size())));
+    ASSERT_TRUE(whole.ok) << whole.error;
+    EXPECT_EQ(whole.file.points.size(), 6u);
+    EXPECT_EQ(whole.note, "");
 }
 
 TEST_F(TrackReaders, NmeaJoinsTheSentencesOfOneFixAndCountsTheBadOnes)
@@ -156,12 +224,13 @@ TEST_F(TrackReaders, NmeaJoinsTheSentencesOfOneFixAndCountsTheBadOnes)
     bad[bad.size() - 3] = bad[bad.size() - 3] == '0' ? '1' : '0';
     text += bad;
     text += "$GNRMC,100001.00,A,5230.01\r\n";
-    text += sentence("GNRMC,100002.50,V,,,,,,,150624,,,N");
+    // A sentence cut short with the next one run on after it, on one line.
+    text += "$GPGGA,100002.5" + sentence("GNRMC,100002.50,V,,,,,,,150624,,,N");
     const TrackRead r = read_track(write("ride.log", text));
     ASSERT_TRUE(r.ok) << r.error;
     const GpsTrack& f = r.file;
     EXPECT_EQ(f.format, "NMEA 0183");
-    EXPECT_EQ(f.skipped, 2u);
+    EXPECT_EQ(r.note, (dir.path / "ride.log").string() + ": 3 sentences skipped: 1 with a wrong checksum, 2 cut short");
     ASSERT_EQ(f.points.size(), 2u);
     const GpsPoint& a = f.points[0];
     EXPECT_TRUE(a.valid_time && a.fix);
@@ -245,6 +314,94 @@ TEST_F(TrackReaders, FitThroughGpsbabel)
     EXPECT_FALSE(bad.ok);
     EXPECT_EQ(bad.error.rfind((dir.path / "broken.fit").string() + ": GPSBabel cannot read it as FIT: gpsbabel ", 0), 0u)
         << bad.error;
+}
+
+// The FIT check sum (CRC-16 of its own kind) of bytes.
+uint16_t fit_crc(const std::string& bytes)
+{
+    static const uint16_t table[16] = {0x0000, 0xCC01, 0xD801, 0x1400, 0xF001, 0x3C00, 0x2800, 0xE401,
+                                       0xA001, 0x6C00, 0x7800, 0xB401, 0x5000, 0x9C01, 0x8801, 0x4400};
+    uint16_t crc = 0;
+    for (const char c : bytes) {
+        const auto b = static_cast<uint8_t>(c);
+        for (const int nibble : {b & 0x0F, b >> 4}) {
+            const uint16_t low = table[crc & 0x0F];
+            crc = static_cast<uint16_t>(((crc >> 4) & 0x0FFF) ^ low ^ table[nibble]);
+        }
+    }
+    return crc;
+}
+
+// A whole FIT file of the locations type: its file_id, then a location
+// message (lat and lon in semicircles) for each position given in degrees.
+std::string fit_locations(const std::vector<std::pair<double, double>>& places)
+{
+    auto u16 = [](unsigned v) { return std::string{char(v & 0xFF), char(v >> 8 & 0xFF)}; };
+    auto s32 = [](int32_t v) {
+        std::string b;
+        for (int k = 0; k < 4; ++k)
+            b += char(uint32_t(v) >> (8 * k) & 0xFF);
+        return b;
+    };
+    std::string body;
+    body += std::string{char(0x40), 0, 0} + u16(0) + std::string{3, 0, 1, 0, 1, 2, char(0x84), 2, 2, char(0x84)};
+    body += std::string{0, 8} + u16(1) + u16(3121);  // type 8: locations
+    body += std::string{char(0x41), 0, 0} + u16(29) + std::string{2, 1, 4, char(0x85), 2, 4, char(0x85)};
+    for (const auto& [lat, lon] : places)
+        body += std::string{1} + s32(int32_t(std::lround(lat * 2147483648.0 / 180))) + s32(int32_t(std::lround(lon * 2147483648.0 / 180)));
+    std::string header = std::string{14, 0x10} + u16(2100) + s32(int32_t(body.size())) + ".FIT";
+    header += u16(fit_crc(header));
+    const std::string file = header + body;
+    return file + u16(fit_crc(file));
+}
+
+TEST_F(TrackReaders, AFitFileOfLocationsNamesItselfAndWhatItHolds)
+{
+    const std::string path = write("spots.fit", fit_locations({{52.0, 4.0}, {52.1, 4.1}, {52.2, 4.2}}));
+    const TrackRead r = read_track(path);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, path + ": a FIT file without track points: it holds 3 locations");
+}
+
+TEST_F(TrackReaders, AFiveHertzRideGivesTheSameResultsAsItsLogNmeaGpxAndFit)
+{
+    // Reaches and a jibe, five records a second.
+    using testing::Motion;
+    const std::vector<SbpRecord> records =
+        Motion::legs({{5, 20}, {12, 40}, {16, 30}, {7, 10}, {14, 60}}, testing::u_turn(650, 12)).records(5);
+    const std::vector<GpsPoint> log = gps_points(records.data(), records.size());
+    // GPX 1.0 with each point's speed, which GPSBabel carries into the FIT file.
+    std::string text = R"(<gpx version="1.0" creator="test"><trk><trkseg>)";
+    for (const GpsPoint& p : log) {
+        std::string when = date_time_text(p.ms);  // "2024-06-15 10:00:00"
+        when[10] = 'T';
+        text += format(R"(<trkpt lat="%.7f" lon="%.7f"><time>%s.%03dZ</time><speed>%.3f</speed></trkpt>)", p.lat * 1e-7,
+                       p.lon * 1e-7, when.c_str(), int(p.ms % 1000), double(p.speed));
+    }
+    const std::string gpx = write("ride.gpx", text + "</trkseg></trk></gpx>");
+    const std::string fit = (dir.path / "ride.fit").string();
+    ASSERT_TRUE(run_program_and_wait("gpsbabel", {"-i", "gpx", "-f", gpx, "-o", "garmin_fit", "-F", fit}, {}).succeeded());
+    std::string nmea(records.size() * kNmeaBytesPerRecord, '\0');
+    nmea.resize(write_nmea_block(records.data(), records.size(), nmea.data()));
+    const std::string nmea_path = write("ride.nmea", nmea);
+    auto speeds = [](const std::vector<GpsPoint>& points) {
+        const SpeedAnalysis a = speed_analysis(points.data(), points.size());
+        const SpeedResults& r = a.results;
+        EXPECT_EQ(a.track.left_out.total(), 0u);
+        return std::vector<double>{r.best_2s->speed(),   r.best_10s->speed(), r.best_500m->speed(),
+                                   r.alpha_500->speed(), r.distance,          r.duration};
+    };
+    const std::vector<double> expected = speeds(log);
+    for (const std::string& path : {nmea_path, gpx, fit}) {
+        const TrackRead r = read_track(path);
+        ASSERT_TRUE(r.ok) << r.error;
+        ASSERT_EQ(r.file.points.size(), log.size()) << path;
+        const std::vector<double> got = speeds(r.file.points);
+        // Each format keeps speeds and positions to its own digits: within
+        // 0.01 knot, and a decimetre in a kilometre.
+        for (size_t k = 0; k < expected.size(); ++k)
+            EXPECT_NEAR(got[k], expected[k], 5e-3 * std::max(1.0, expected[k] / 50)) << path << " " << k;
+    }
 }
 
 }  // namespace
