@@ -24,7 +24,8 @@ constexpr int kLogbookSchema = 3;
 // The rules the stored results were computed by: results stored by an older
 // analysis are computed again from the stored records when the logbook opens.
 // 2: records filtered by HDOP, satellites and spikes judged in m/s^2.
-constexpr int kAnalysisVersion = 2;
+// 3: a track without recorded speeds is measured along its positions.
+constexpr int kAnalysisVersion = 3;
 // A session with less than this from its first to its last usable record is not kept.
 constexpr double kShortestSession = 60.0;  // seconds
 // What PRAGMA application_id holds in a logbook ("ZR45").
