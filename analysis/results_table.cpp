@@ -28,18 +28,10 @@ const UnitInfo& info(SpeedUnit unit)
     return units[static_cast<size_t>(unit)];
 }
 
-std::vector<std::string> csv_lines(const std::vector<std::vector<std::string>>& table)
-{
-    std::vector<std::string> lines;
-    for (const auto& cells : table)
-        lines.push_back(csv_line(cells));
-    return lines;
-}
-
 // The headings and cells of the results table.
-std::vector<std::vector<std::string>> results_table(const std::vector<ResultRow>& rows, bool ranked)
+Table results_table(const std::vector<ResultRow>& rows, bool ranked)
 {
-    std::vector<std::vector<std::string>> table;
+    Table table;
     auto add = [&](std::string name, std::string rank, std::string value, std::string unit, std::string time,
                    std::string row) {
         std::vector<std::string> cells{std::move(name)};
@@ -56,15 +48,18 @@ std::vector<std::vector<std::string>> results_table(const std::vector<ResultRow>
     return table;
 }
 
-std::vector<std::vector<std::string>> turns_table(const std::vector<TurnRow>& rows)
-{
-    std::vector<std::vector<std::string>> table{{"UTC", "Entry", "Minimum", "Exit", "Kept", "Alpha 500", "Unit", "Row"}};
-    for (const TurnRow& r : rows)
-        table.push_back({r.time, r.entry, r.minimum, r.exit, r.kept, r.alpha, r.unit, std::to_string(r.row)});
-    return table;
-}
+// "Entry (kts)" in text, where no column says the unit.
+std::string with_unit(const char* heading, const char* unit) { return format("%s (%s)", heading, unit); }
 
 }  // namespace
+
+std::vector<std::string> csv_lines(const Table& table)
+{
+    std::vector<std::string> lines;
+    for (const auto& cells : table)
+        lines.push_back(csv_line(cells));
+    return lines;
+}
 
 SpeedUnit unit_of_setting(uint8_t unit)
 {
@@ -93,7 +88,7 @@ std::string duration_text(double seconds)
     return format("%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
 }
 
-std::vector<std::string> aligned_lines(const std::vector<std::vector<std::string>>& table, const std::vector<bool>& right)
+std::vector<std::string> aligned_lines(const Table& table, const std::vector<bool>& right)
 {
     std::vector<size_t> width(right.size(), 0);
     for (const auto& cells : table)
@@ -208,10 +203,7 @@ std::vector<std::string> results_text_lines(const std::vector<ResultRow>& rows, 
     return aligned_lines(results_table(rows, ranked), right);
 }
 
-std::vector<std::string> results_csv_lines(const std::vector<ResultRow>& rows, bool ranked)
-{
-    return csv_lines(results_table(rows, ranked));
-}
+Table results_csv_table(const std::vector<ResultRow>& rows, bool ranked) { return results_table(rows, ranked); }
 
 std::string left_out_text(const SpeedTrack& track)
 {
@@ -250,12 +242,38 @@ std::vector<TurnRow> turn_rows(const SpeedAnalysis& analysis, SpeedUnit unit)
     return rows;
 }
 
-std::vector<std::string> turns_text_lines(const std::vector<TurnRow>& rows)
+Table turns_csv_table(const std::vector<TurnRow>& rows)
 {
-    return aligned_lines(turns_table(rows), {false, true, true, true, true, true, false, true});
+    Table table{{"UTC", "Entry", "Minimum", "Exit", "Kept", "Alpha 500", "Unit", "Row"}};
+    for (const TurnRow& r : rows)
+        table.push_back({r.time, r.entry, r.minimum, r.exit, r.kept, r.alpha, r.unit, std::to_string(r.row)});
+    return table;
 }
 
-std::vector<std::string> turns_csv_lines(const std::vector<TurnRow>& rows) { return csv_lines(turns_table(rows)); }
+std::vector<std::string> turns_text_lines(const std::vector<TurnRow>& rows, SpeedUnit unit)
+{
+    const char* u = speed_unit_text(unit);
+    Table table{{"UTC", with_unit("Entry", u), with_unit("Minimum", u), with_unit("Exit", u), "Kept (%)",
+                 with_unit("Alpha 500", u), "Row"}};
+    for (const TurnRow& r : rows)
+        table.push_back({r.time, r.entry, r.minimum, r.exit, r.kept, r.alpha, std::to_string(r.row)});
+    return aligned_lines(table, {false, true, true, true, true, true, true});
+}
+
+Table left_out_csv_rows(const SpeedTrack& track, const std::vector<std::string>& headings)
+{
+    const auto unit = std::find(headings.begin(), headings.end(), "Unit");
+    Table rows;
+    for (const ResultRow& r : left_out_rows(track)) {
+        std::vector<std::string> cells(std::max<size_t>(headings.size(), 2));
+        cells[0] = r.name;
+        cells[1] = r.value;
+        if (unit != headings.end())
+            cells[static_cast<size_t>(unit - headings.begin())] = "records";
+        rows.push_back(std::move(cells));
+    }
+    return rows;
+}
 
 std::vector<RunRow> run_rows(const SpeedAnalysis& analysis, SpeedUnit unit)
 {
@@ -272,21 +290,31 @@ std::vector<RunRow> run_rows(const SpeedAnalysis& analysis, SpeedUnit unit)
     return rows;
 }
 
-namespace {
-
-std::vector<std::vector<std::string>> runs_table(const std::vector<RunRow>& rows)
+Table runs_csv_table(const std::vector<RunRow>& rows)
 {
-    std::vector<std::vector<std::string>> table{{"UTC", "Duration", "Distance", "Max 2 s", "Average", "Unit", "Row"}};
+    Table table{{"UTC", "Duration", "Distance", "Max 2 s", "Average", "Unit", "Row"}};
     for (const RunRow& r : rows)
         table.push_back({r.time, r.duration, r.distance, r.max_2s, r.average, r.unit, std::to_string(r.row)});
     return table;
 }
 
-std::vector<std::vector<std::string>> sessions_table(const std::vector<LogSession>& sessions, SpeedUnit unit)
+std::vector<std::string> runs_text_lines(const std::vector<RunRow>& rows, SpeedUnit unit)
 {
-    std::vector<std::vector<std::string>> table{{"Session", "Start", "End", "Records", "Duration",
-                                                 std::string("Distance (") + distance_unit_text(unit) + ")", "10 s",
-                                                 "Unit"}};
+    const char* u = speed_unit_text(unit);
+    Table table{{"UTC", "Duration (s)", "Distance (m)", with_unit("Max 2 s", u), with_unit("Average", u), "Row"}};
+    for (const RunRow& r : rows)
+        table.push_back({r.time, r.duration, r.distance, r.max_2s, r.average, std::to_string(r.row)});
+    return aligned_lines(table, {false, true, true, true, true, true});
+}
+
+namespace {
+
+// The start and end are UTC: the text says so in their headings, the CSV
+// keeps the bare names scripts find them by.
+Table sessions_table(const std::vector<LogSession>& sessions, SpeedUnit unit, bool csv)
+{
+    Table table{{"Session", csv ? "Start" : "Start (UTC)", csv ? "End" : "End (UTC)", "Records", "Duration",
+                 with_unit("Distance", distance_unit_text(unit)), "10 s", "Unit"}};
     for (size_t k = 0; k < sessions.size(); ++k) {
         const LogSession& s = sessions[k];
         table.push_back({std::to_string(k + 1), s.start_ms ? date_time_text(*s.start_ms) : "-",
@@ -299,29 +327,14 @@ std::vector<std::vector<std::string>> sessions_table(const std::vector<LogSessio
 
 }  // namespace
 
-std::vector<std::string> runs_text_lines(const std::vector<RunRow>& rows)
-{
-    return aligned_lines(runs_table(rows), {false, true, true, true, true, false, true});
-}
-
-std::vector<std::string> runs_csv_lines(const std::vector<RunRow>& rows) { return csv_lines(runs_table(rows)); }
-
 std::vector<std::string> sessions_text_lines(const std::vector<LogSession>& sessions, SpeedUnit unit)
 {
-    return aligned_lines(sessions_table(sessions, unit), {true, false, false, true, true, true, true, false});
+    return aligned_lines(sessions_table(sessions, unit, false), {true, false, false, true, true, true, true, false});
 }
 
 std::vector<std::string> sessions_csv_lines(const std::vector<LogSession>& sessions, SpeedUnit unit)
 {
-    return csv_lines(sessions_table(sessions, unit));
-}
-
-std::vector<std::string> left_out_csv_lines(const SpeedTrack& track)
-{
-    std::vector<std::string> lines;
-    for (const ResultRow& r : left_out_rows(track))
-        lines.push_back(csv_line({r.name, r.value}));
-    return lines;
+    return csv_lines(sessions_table(sessions, unit, true));
 }
 
 }  // namespace zr45

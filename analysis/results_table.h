@@ -44,10 +44,13 @@ std::vector<NamedResult> named_results(const SpeedResults& results);
 // The left-out count of every reason, named as with the default limits
 // ("invalid date-time", "HDOP above 5", ...).
 std::vector<std::pair<std::string, size_t>> left_out_counts(const LeftOut& left_out);
+// A table's rows of cells, headings first.
+using Table = std::vector<std::vector<std::string>>;
+// A table as CSV lines, every cell quoted.
+std::vector<std::string> csv_lines(const Table& table);
 // Text lines of a table: the columns padded to their widest cell (right-
 // aligned where right[c] is set), two blanks apart, no trailing blanks.
-std::vector<std::string> aligned_lines(const std::vector<std::vector<std::string>>& table,
-                                       const std::vector<bool>& right);
+std::vector<std::string> aligned_lines(const Table& table, const std::vector<bool>& right);
 
 struct ResultRow {
     std::string name;   // "2 s", "Alpha 500", "Distance", ...
@@ -68,8 +71,8 @@ std::vector<ResultRow> left_out_rows(const SpeedTrack& track);
 // The headings and rows as aligned columns, no trailing blanks; ranked adds
 // a "Rank" column after "Result".
 std::vector<std::string> results_text_lines(const std::vector<ResultRow>& rows, bool ranked = false);
-// The headings and rows as CSV lines, every cell quoted.
-std::vector<std::string> results_csv_lines(const std::vector<ResultRow>& rows, bool ranked = false);
+// The headings and rows as a CSV table.
+Table results_csv_table(const std::vector<ResultRow>& rows, bool ranked = false);
 // What was left out and why: "3 of 1200 records left out: 1 with an invalid
 // date-time, 2 speed spikes".
 std::string left_out_text(const SpeedTrack& track);
@@ -85,8 +88,11 @@ struct TurnRow {
     size_t turn = 0;    // index into the analysis's turns
 };
 std::vector<TurnRow> turn_rows(const SpeedAnalysis& analysis, SpeedUnit unit);
-std::vector<std::string> turns_text_lines(const std::vector<TurnRow>& rows);
-std::vector<std::string> turns_csv_lines(const std::vector<TurnRow>& rows);
+// The text names each column's unit in its heading ("Entry (kts)"); the CSV
+// keeps the bare names that scripts find the columns by ("Entry"), the
+// speeds' unit in a column of its own.
+std::vector<std::string> turns_text_lines(const std::vector<TurnRow>& rows, SpeedUnit unit);
+Table turns_csv_table(const std::vector<TurnRow>& rows);
 // One run as the runs table shows it.
 struct RunRow {
     std::string time;      // "hh:mm:ss" UTC of its first record
@@ -99,17 +105,21 @@ struct RunRow {
     size_t run = 0;  // index into the analysis's runs
 };
 std::vector<RunRow> run_rows(const SpeedAnalysis& analysis, SpeedUnit unit);
-std::vector<std::string> runs_text_lines(const std::vector<RunRow>& rows);
-std::vector<std::string> runs_csv_lines(const std::vector<RunRow>& rows);
+// Headings as with the turns: "Duration (s)", "Max 2 s (kts)" in text,
+// "Duration", "Max 2 s" and a Unit column in CSV.
+std::vector<std::string> runs_text_lines(const std::vector<RunRow>& rows, SpeedUnit unit);
+Table runs_csv_table(const std::vector<RunRow>& rows);
 
 // The sessions of a log, one row each: number (from 1), start and end (UTC
 // "YYYY-MM-DD HH:MM:SS"), records, duration, distance, best 10 s; as aligned
-// text or CSV, headings first.
+// text (its times' zone in their headings, "Start (UTC)") or CSV, headings
+// first.
 std::vector<std::string> sessions_text_lines(const std::vector<LogSession>& sessions, SpeedUnit unit);
 std::vector<std::string> sessions_csv_lines(const std::vector<LogSession>& sessions, SpeedUnit unit);
 
-// The count for each reason as CSV lines of two cells, the reason and the
-// count: what follows a CSV table that has no rows of its own for it.
-std::vector<std::string> left_out_csv_lines(const SpeedTrack& track);
+// The count for each reason as rows of a CSV table with these headings, of
+// its shape: the reason in the first column, the count in the second,
+// "records" under "Unit", the rest empty.
+Table left_out_csv_rows(const SpeedTrack& track, const std::vector<std::string>& headings);
 
 }  // namespace zr45

@@ -26,9 +26,12 @@ std::string check_ids(const std::string& action, const std::vector<std::string>&
     return {};
 }
 
+// logbook-bests takes --top N as results does.
+ResultsWords list_words(const std::string& action) { return {false, action == "logbook-bests", false}; }
+
 std::string check_list(const std::string& action, const std::vector<std::string>& args)
 {
-    const ResultsArgs r = parse_unit_csv(action, args);
+    const ResultsArgs r = parse_unit_csv(action, args, list_words(action));
     if (r.error.empty() && !r.files.empty())
         return action + " takes no file: " + r.files.front();
     return r.error;
@@ -36,9 +39,11 @@ std::string check_list(const std::string& action, const std::vector<std::string>
 
 int run_list(CliSession& s, const std::vector<std::string>& args, bool bests)
 {
-    const ResultsArgs r = parse_unit_csv(bests ? "logbook-bests" : "logbook", args);
+    const std::string action = bests ? "logbook-bests" : "logbook";
+    const ResultsArgs r = parse_unit_csv(action, args, list_words(action));
     const SpeedUnit unit = r.unit.value_or(results_unit(s));
-    return bests ? print_logbook_bests(s, s.logbook, unit, r.options.csv) : print_logbook(s, s.logbook, unit, r.options.csv);
+    return bests ? print_logbook_bests(s, s.logbook, unit, r.options.csv, r.options.top)
+                 : print_logbook(s, s.logbook, unit, r.options.csv);
 }
 
 const Registrar add_action({"logbook-add", "FILE ...",
@@ -59,8 +64,10 @@ const Registrar list_action({"logbook", "[--unit kmh|mph|kts] [--csv]",
                                  return run_list(s, args, false);
                              }});
 
-const Registrar bests_action({"logbook-bests", "[--unit kmh|mph|kts] [--csv]",
-                              "the personal best of each result, and the session it comes from", 82, false,
+const Registrar bests_action({"logbook-bests", "[--unit kmh|mph|kts] [--csv] [--top N]",
+                              "the personal best of each result, and the session it comes from; --top N: the N "
+                              "fastest sessions (1-99) of each result, ranked",
+                              82, false,
                               [](const std::vector<std::string>& args) { return check_list("logbook-bests", args); },
                               [](CliSession& s, const std::vector<std::string>& args) {
                                   return run_list(s, args, true);

@@ -63,10 +63,14 @@ void print_lines(Session& s, const std::vector<std::string>& lines)
         s.print_line(line);
 }
 
-// The lines of one session's table: CSV lines (the headings first) or text.
-using SessionLines = std::function<std::vector<std::string>(const Session&, const ResultsOptions&)>;
+// One session's table: its text lines, or its CSV rows (headings first).
+struct SessionTable {
+    std::vector<std::string> text;
+    Table csv;
+};
+using SessionLines = std::function<SessionTable(const Session&, const ResultsOptions&)>;
 
-// Reads a log file and prints the lines of each session asked for, each
+// Reads a log file and prints the table of each session asked for, each
 // analysed into s.analysis first (see print_speed_results).
 int print_by_session(Session& s, const std::string& path, const ResultsOptions& options, const SessionLines& lines)
 {
@@ -97,28 +101,37 @@ int print_by_session(Session& s, const std::string& path, const ResultsOptions& 
     }
     for (size_t k = first; k < end; ++k) {
         s.analysis = std::move(analyses[k - first]);
-        std::vector<std::string> table = lines(s, options);
+        SessionTable table = lines(s, options);
         if (options.csv) {
-            // One table: the headings once, each row opened by its session.
-            const std::string number = csv_line({std::to_string(k + 1)}) + ",";
-            for (size_t i = 0; i < table.size(); ++i)
-                table[i].insert(0, i == 0 ? csv_line({"Session"}) + "," : number);
-            for (const std::string& note : notes)
-                table.push_back(number + csv_line({note}));
-            if (k > first)
-                table.erase(table.begin());
-        } else {
-            if (m > 1) {
-                const RecordSpan& span = spans[k];
-                const std::optional<int64_t> start = first_valid_time(points.data() + span.first, span.count);
-                const std::optional<int64_t> last = last_valid_time(points.data() + span.first, span.count);
-                table.insert(table.begin(), format("Session %zu of %zu: %s to %s UTC", k + 1, m,
-                                                   start ? date_time_text(*start).c_str() : "-",
-                                                   last ? date_time_text(*last).c_str() : "-"));
+            // One table of one shape: the headings once, each row opened by
+            // its session, a note in the first column of a row of its own.
+            Table& rows = table.csv;
+            const size_t width = rows.front().size();
+            for (const std::string& note : notes) {
+                rows.emplace_back(width);
+                rows.back()[0] = note;
             }
-            table.insert(table.end(), notes.begin(), notes.end());
+            for (size_t i = 0; i < rows.size(); ++i)
+                rows[i].insert(rows[i].begin(), i == 0 ? "Session" : std::to_string(k + 1));
+            if (k > first)
+                rows.erase(rows.begin());
+            print_lines(s, csv_lines(rows));
+            continue;
         }
-        print_lines(s, table);
+        std::vector<std::string>& text = table.text;
+        if (m > 1) {
+            const RecordSpan& span = spans[k];
+            const std::optional<int64_t> start = first_valid_time(points.data() + span.first, span.count);
+            const std::optional<int64_t> last = last_valid_time(points.data() + span.first, span.count);
+            text.insert(text.begin(), format("Session %zu of %zu: %s to %s UTC", k + 1, m,
+                                             start ? date_time_text(*start).c_str() : "-",
+                                             last ? date_time_text(*last).c_str() : "-"));
+            // The blocks apart, so the eye finds where each session starts.
+            if (k > first)
+                text.insert(text.begin(), "");
+        }
+        text.insert(text.end(), notes.begin(), notes.end());
+        print_lines(s, text);
     }
     return 0;
 }
@@ -133,11 +146,11 @@ int print_speed_results(Session& s, const std::string& path, const ResultsOption
         if (!options.csv) {
             std::vector<std::string> lines = results_text_lines(rows, ranked);
             lines.push_back(left_out_text(s.analysis.track));
-            return lines;
+            return SessionTable{lines, {}};
         }
         const std::vector<ResultRow> why = left_out_rows(s.analysis.track);
         rows.insert(rows.end(), why.begin(), why.end());
-        return results_csv_lines(rows, ranked);
+        return SessionTable{{}, results_csv_table(rows, ranked)};
     });
 }
 
@@ -145,14 +158,15 @@ int print_turns(Session& s, const std::string& path, const ResultsOptions& optio
 {
     return print_by_session(s, path, options, [](const Session& s, const ResultsOptions& options) {
         const std::vector<TurnRow> rows = turn_rows(s.analysis, options.unit);
-        std::vector<std::string> lines = options.csv ? turns_csv_lines(rows) : turns_text_lines(rows);
-        if (options.csv) {
-            const std::vector<std::string> why = left_out_csv_lines(s.analysis.track);
-            lines.insert(lines.end(), why.begin(), why.end());
-        } else {
+        if (!options.csv) {
+            std::vector<std::string> lines = turns_text_lines(rows, options.unit);
             lines.push_back(left_out_text(s.analysis.track));
+            return SessionTable{lines, {}};
         }
-        return lines;
+        Table table = turns_csv_table(rows);
+        const Table why = left_out_csv_rows(s.analysis.track, table.front());
+        table.insert(table.end(), why.begin(), why.end());
+        return SessionTable{{}, table};
     });
 }
 
@@ -160,7 +174,7 @@ int print_runs(Session& s, const std::string& path, const ResultsOptions& option
 {
     return print_by_session(s, path, options, [](const Session& s, const ResultsOptions& options) {
         const std::vector<RunRow> rows = run_rows(s.analysis, options.unit);
-        return options.csv ? runs_csv_lines(rows) : runs_text_lines(rows);
+        return options.csv ? SessionTable{{}, runs_csv_table(rows)} : SessionTable{runs_text_lines(rows, options.unit), {}};
     });
 }
 

@@ -38,13 +38,16 @@ struct ResultsOptions {
 // for each session asked for, analysed into s.analysis: the result table as
 // aligned text (followed by what was left out) or as CSV lines (with a row
 // for each reason records were left out). In text, a file of several
-// sessions gets a line "Session N of M: START to END UTC" before each table;
-// in CSV every row starts with the session's number. 0 when done; 1 when the
+// sessions gets a line "Session N of M: START to END UTC" before each table,
+// an empty line between them; in CSV every row starts with the session's
+// number and has the table's shape (a note about the file in its first
+// column). 0 when done; 1 when the
 // file cannot be read, holds no usable record or fewer sessions than asked
 // for, which a box says.
 int print_speed_results(Session& s, const std::string& path, const ResultsOptions& options);
 // The same for the turns table: one row per turn, then what was left out
-// (in CSV, a line for each reason after the rows).
+// (in CSV, a row for each reason: the reason under "UTC", its count under
+// "Entry").
 int print_turns(Session& s, const std::string& path, const ResultsOptions& options);
 // The same for the runs table: one row per run.
 int print_runs(Session& s, const std::string& path, const ResultsOptions& options);

@@ -198,23 +198,33 @@ const KeptResult* KeptSession::result(const std::string& name) const
     return nullptr;
 }
 
-std::vector<PersonalBest> personal_bests(const std::vector<KeptSession>& sessions)
+std::vector<PersonalBest> personal_bests(const std::vector<KeptSession>& sessions, size_t top)
 {
-    std::vector<PersonalBest> bests;
+    std::vector<std::string> names;
     for (const NamedResult& r : named_results(SpeedResults{}))
-        bests.push_back({r.name, nullptr, 0});
+        names.push_back(r.name);
+    std::vector<PersonalBest> all;
     for (const KeptSession& s : sessions) {
         for (const KeptResult& r : s.results) {
-            auto it = std::find_if(bests.begin(), bests.end(), [&](const PersonalBest& b) { return b.name == r.name; });
-            if (it == bests.end())
-                it = bests.insert(bests.end(), {r.name, nullptr, 0});
-            const bool faster = !it->session || r.speed > it->speed ||
-                                (r.speed == it->speed && s.start_ms < it->session->start_ms);
-            if (faster) {
-                it->session = &s;
-                it->speed = r.speed;
+            if (std::find(names.begin(), names.end(), r.name) == names.end())
+                names.push_back(r.name);
+            all.push_back({r.name, &s, r.speed, 0});
+        }
+    }
+    std::stable_sort(all.begin(), all.end(), [](const PersonalBest& a, const PersonalBest& b) {
+        return a.speed > b.speed || (a.speed == b.speed && a.session->start_ms < b.session->start_ms);
+    });
+    std::vector<PersonalBest> bests;
+    for (const std::string& name : names) {
+        size_t rank = 0;
+        for (const PersonalBest& b : all) {
+            if (b.name == name && rank < top) {
+                bests.push_back(b);
+                bests.back().rank = ++rank;
             }
         }
+        if (rank == 0)
+            bests.push_back({name, nullptr, 0, 0});
     }
     return bests;
 }

@@ -59,15 +59,17 @@ struct KeptSession {
     CopyQuality quality() const { return {device.empty(), speeds_recorded, records}; }
 };
 
-// The fastest session of a result: none when no session has it.
+// A fast session of a result: none when no session has it.
 struct PersonalBest {
     std::string name;
     const KeptSession* session = nullptr;
     double speed = 0;
+    size_t rank = 0;  // 1 for the fastest, 2 for the next...; 0 for none
 };
-// One per speed result, in the order named_results gives (then any other
-// name stored): the fastest, the earlier session on a tie.
-std::vector<PersonalBest> personal_bests(const std::vector<KeptSession>& sessions);
+// For each speed result, in the order named_results gives (then any other
+// name stored), its top fastest sessions, fastest first, the earlier session
+// on a tie; one without a session for a result no session has.
+std::vector<PersonalBest> personal_bests(const std::vector<KeptSession>& sessions, size_t top = 1);
 
 enum class AddOutcome { Added, AlreadyKept, Updated, TooShort };
 // "added", "already kept", "updated", "too short, not kept".

@@ -252,7 +252,7 @@ int print_logbook(Session& s, const std::string& logbook, SpeedUnit unit, bool c
     LogbookView view;
     if (!read_logbook(s, logbook, view))
         return 1;
-    std::vector<std::string> head{"ID", "Start"};
+    std::vector<std::string> head{"ID", csv ? "Start" : "Start (UTC)"};
     const std::vector<std::string> rest = logbook_headings(unit);
     head.insert(head.end(), rest.begin(), rest.end());
     head.push_back("Speeds");
@@ -276,20 +276,29 @@ int print_logbook(Session& s, const std::string& logbook, SpeedUnit unit, bool c
     return 0;
 }
 
-int print_logbook_bests(Session& s, const std::string& logbook, SpeedUnit unit, bool csv)
+int print_logbook_bests(Session& s, const std::string& logbook, SpeedUnit unit, bool csv, size_t top)
 {
     LogbookView view;
     if (!read_logbook(s, logbook, view))
         return 1;
-    std::vector<std::vector<std::string>> table{{"Result", "Value", "Unit", "ID", "Start"}};
-    for (const PersonalBest& b : view.bests) {
+    const bool ranked = top > 0;
+    const std::string start = csv ? "Start" : "Start (UTC)";
+    std::vector<std::vector<std::string>> table{{"Result", "Value", "Unit", "ID", start}};
+    for (const PersonalBest& b : ranked ? personal_bests(view.sessions, top) : view.bests) {
         if (b.session)
             table.push_back({b.name, format("%.2f", speed_in(unit, b.speed)), speed_unit_text(unit),
                              std::to_string(b.session->id), date_time_text(b.session->start_ms)});
         else
             table.push_back({b.name, "", speed_unit_text(unit), "", ""});
+        if (ranked)
+            table.back().insert(table.back().begin() + 1, b.rank ? std::to_string(b.rank) : "");
     }
-    print_table(s, table, {false, true, false, true, false}, csv);
+    std::vector<bool> right{false, true, false, true, false};
+    if (ranked) {
+        table.front().insert(table.front().begin() + 1, "Rank");
+        right.insert(right.begin() + 1, true);
+    }
+    print_table(s, table, right, csv);
     return 0;
 }
 

@@ -51,8 +51,9 @@ std::vector<std::string> logbook_cells(const KeptSession& session, SpeedUnit uni
 
 // Prints the session list (aligned text or CSV); 0, or 1 when the logbook cannot be used.
 int print_logbook(Session& s, const std::string& logbook, SpeedUnit unit, bool csv);
-// Prints the personal best of each result and the session it comes from.
-int print_logbook_bests(Session& s, const std::string& logbook, SpeedUnit unit, bool csv);
+// Prints the personal best of each result and the session it comes from;
+// with top, each result's top fastest sessions, ranked.
+int print_logbook_bests(Session& s, const std::string& logbook, SpeedUnit unit, bool csv, size_t top = 0);
 // Writes a kept session as a log file: its file's header (or one naming the
 // serial number 0 when it had none), then its records byte for byte. An
 // existing file is replaced only as may_write allows.

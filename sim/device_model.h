@@ -50,8 +50,11 @@ struct PoiSlot {
     int32_t lat = 0;
     int32_t lon = 0;
 };
-// A season's worth of top speeds, rank 1 first.
-std::array<uint16_t, 20> default_top_speeds();
+// The top-speed tables of logged records (32 bytes each): the ten fastest
+// records the speed results count, each 10 s or more from the faster ones,
+// then the ten fastest averages over that many seconds that do not overlap;
+// in cm/s, rank 1 first, 0 where there are fewer.
+std::array<uint16_t, 20> top_speeds_of(const std::vector<uint8_t>& records, double average_seconds);
 
 struct DeviceState {
     std::string firmware = "V1.2";
@@ -67,8 +70,9 @@ struct DeviceState {
     bool pc_link = false;
     SimLog log;                               // the position log memory
     std::array<std::optional<PoiSlot>, 4> poi;  // the POI slots; an empty one leaves a read unanswered
-    // The top-speed tables in cm/s: ten highest speeds, then ten highest averages.
-    std::array<uint16_t, 20> top_speeds = default_top_speeds();
+    // The top-speed tables in cm/s: ten highest speeds, then ten highest
+    // averages; none until first read: then those of the logged rides.
+    std::optional<std::array<uint16_t, 20>> top_speeds;
     bool gps_power = false;                   // the GPS receiver is powered
     bool nmea_output = false;                 // the receiver's NMEA goes to the USB port
     bool debug_flag = false;                  // the PC-link debug flag

@@ -1,163 +1,19 @@
-// The position log: its memory, the generated ride, and the log requests
+// The position log: its memory, filled with generated rides, and the log requests
 // (memory reads, log information, header, quick and full clear).
 #include "sim/device_model.h"
 
-#include "analysis/log_sessions.h"
 #include "model/sbp_file.h"
-#include "sim/random.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 
 namespace zr45::sim {
 
 namespace {
 
-constexpr double kMetresPerDegree = 111320.0;
-constexpr double kPi = 3.14159265358979323846;
-
 bool in_range(int k, int first, int count) { return count > 0 && k >= first && k < first + count; }
 
-// The rider's plan, second by second: waiting on the beach, reaches out and
-// back along one lane 600 to 900 m long, carved jibes at either end (most
-// tight enough to come back within 50 m of the way out, some wider), and now
-// and then a fall with a water start back the other way. The rider steers
-// back towards the lane's line, so the session stays in one place.
-class SpeedSession {
-public:
-    explicit SpeedSession(Lcg& rnd) : rnd_(rnd) {}
-
-    // One second on: the new speed (m/s) and heading (degrees).
-    void step(int32_t i)
-    {
-        switch (phase_) {
-        case Phase::Beach:
-            target_ = 0.2 * rnd_.next();
-            heading_ = 360.0 * rnd_.next();
-            if (i >= 90)
-                start_leg(true);
-            break;
-        case Phase::Reach: {
-            const double steer = std::clamp(0.03 * across(), -6.0, 6.0);
-            target_ = leg_speed_ + (rnd_.next() - 0.5) * 1.2;
-            heading_ = leg_heading_ + (out_ ? -steer : steer) + (rnd_.next() - 0.5) * 4.0;
-            if (out_ ? along() >= leg_end_ : along() <= leg_end_) {
-                ++legs_;
-                if (legs_ % 7 == 0) {
-                    phase_ = Phase::Down;
-                    down_left_ = 25 + int(rnd_.next() * 20);
-                } else {
-                    phase_ = Phase::Jibe;
-                    radius_ = rnd_.next() < 0.75 ? 10.0 + 10.0 * rnd_.next() : 28.0 + 8.0 * rnd_.next();
-                    turned_ = 0;
-                }
-            }
-            break;
-        }
-        case Phase::Jibe: {
-            // Slowing down first, then a carve to port.
-            target_ = 7.0;
-            const double turn = speed_ > 10.0 ? 0.0 : std::min(180.0 - turned_, speed_ / radius_ * 180.0 / kPi);
-            turned_ += turn;
-            heading_ = std::fmod(heading_ - turn + 360.0, 360.0);
-            if (turned_ >= 180.0)
-                start_leg(!out_);
-            break;
-        }
-        case Phase::Down:
-            target_ = 0.3;
-            if (--down_left_ <= 0) {
-                start_leg(!out_);
-                heading_ = leg_heading_;
-            }
-            break;
-        }
-        speed_ += std::clamp(target_ - speed_, -1.5, 1.2);
-        speed_ = std::max(speed_, 0.0);
-        const double h = heading_ * kPi / 180.0;
-        east_ += speed_ * std::sin(h);
-        north_ += speed_ * std::cos(h);
-    }
-    double speed() const { return speed_; }
-    double heading() const { return heading_; }
-
-private:
-    enum class Phase { Beach, Reach, Jibe, Down };
-    static constexpr double kLane = 70.0;  // the way out, in degrees; back is 250
-
-    // Metres along the lane from the beach, and to the right of its line.
-    double along() const { return east_ * std::sin(kLane * kPi / 180) + north_ * std::cos(kLane * kPi / 180); }
-    double across() const { return east_ * std::cos(kLane * kPi / 180) - north_ * std::sin(kLane * kPi / 180); }
-
-    void start_leg(bool out)
-    {
-        phase_ = Phase::Reach;
-        out_ = out;
-        leg_heading_ = (out ? kLane : kLane + 180) + (rnd_.next() - 0.5) * 4.0;
-        leg_end_ = out ? 600.0 + 300.0 * rnd_.next() : 100.0 * rnd_.next() - 50.0;
-        // Mostly 9 to 14 m/s, every fifth reach a fast one.
-        leg_speed_ = legs_ % 5 == 3 ? 15.0 + 2.0 * rnd_.next() : 9.0 + 5.0 * rnd_.next();
-    }
-
-    Lcg& rnd_;
-    Phase phase_ = Phase::Beach;
-    bool out_ = true;
-    double speed_ = 0, target_ = 0, heading_ = kLane;
-    double east_ = 0, north_ = 0;
-    double leg_heading_ = kLane, leg_speed_ = 0, leg_end_ = 0;
-    double radius_ = 15, turned_ = 0;
-    int legs_ = 0;
-    int down_left_ = 0;
-};
-
 }  // namespace
-
-std::vector<uint8_t> generate_ride(int32_t n, int k, int64_t start_s)
-{
-    std::vector<uint8_t> out(static_cast<size_t>(std::max(n, 0)) * kSbpRecordSize);
-    Lcg rnd;
-    rnd.state += static_cast<uint32_t>(k);
-    SpeedSession session(rnd);
-    double lat = 52.3702;  // a summer morning on the water
-    double lon = 4.8952;
-    double alt_m = 2.0;
-    // 2024-06-15 06:30:00 UTC.
-    const int64_t first_second = 8932 * 86400LL + 6 * 3600 + 30 * 60;
-    for (int32_t i = 0; i < n; ++i) {
-        session.step(i);
-        const double speed = session.speed();
-        const double heading = session.heading();
-        const double climb = (rnd.next() - 0.5) * 0.4;
-        const double h = heading * kPi / 180.0;
-        lat += speed * std::cos(h) / kMetresPerDegree;
-        lon += speed * std::sin(h) / (kMetresPerDegree * std::cos(lat * kPi / 180.0));
-        alt_m = std::clamp(alt_m + climb, 0.0, 4.0);
-
-        const SbpTime when = sbp_time_at((first_second + start_s + i) * 1000);
-
-        SbpRecord r;
-        r.svid_count = static_cast<uint8_t>(7 + int(rnd.next() * 5));
-        r.hdop = static_cast<uint8_t>(4 + int(rnd.next() * 6));
-        r.msec = static_cast<uint16_t>(when.second * 1000);
-        r.utc = encode_sbp_time(when);
-        r.svid_list = 0;
-        for (int s = 0; s < r.svid_count; ++s)
-            r.svid_list |= 1u << ((s * 3 + 1) % 32);
-        r.lat = static_cast<int32_t>(std::lround(lat * 1e7));
-        r.lon = static_cast<int32_t>(std::lround(lon * 1e7));
-        r.alt = static_cast<int32_t>(std::lround(alt_m * 100));
-        // Now and then the receiver's speed jumps for one record.
-        const double glitch = i % 2000 == 777 ? 12.0 : 0.0;
-        r.sog = static_cast<uint16_t>(std::lround((speed + glitch) * 100));
-        r.cog = static_cast<uint16_t>(std::lround(heading * 100) % 36000);
-        r.climb_rate = static_cast<int16_t>(std::lround(climb * 100));
-        r.ee_vel = i == 0 ? kSegmentStartBit : 0;
-        r.ee_cr = 0;
-        encode_sbp_record(r, out.data() + static_cast<size_t>(i) * kSbpRecordSize);
-    }
-    return out;
-}
 
 void SimLog::ensure(int32_t points)
 {
@@ -171,7 +27,7 @@ void SimLog::ensure(int32_t points)
     int64_t start_s = 0;
     for (int k = 0; k < n; ++k) {
         const int32_t count = k + 1 < n ? points / n : points - (n - 1) * (points / n);
-        const std::vector<uint8_t> ride = generate_ride(count, k, start_s);
+        const std::vector<uint8_t> ride = generate_ride(count, k, start_s, seed);
         bytes.insert(bytes.end(), ride.begin(), ride.end());
         start_s += count + kRideGapSeconds;
     }

@@ -16,6 +16,9 @@ struct LogFaults {
     int damage_first = 0, damage_count = 0;      // these are damaged on the line
 };
 
+// The seed of the generated rides unless another is chosen.
+constexpr uint32_t kRideSeed = 1;
+
 struct SimLog {
     uint32_t dlg_addr = 0x10000;
     uint32_t size = 0x400000;
@@ -23,6 +26,7 @@ struct SimLog {
     uint32_t tail_bytes = 0;          // a record being written after the last whole one
     int64_t clear_us = 2'000'000;     // how long a clear takes before its completion message
     int sessions = 1;                 // the generated rides the records are shared among
+    uint32_t seed = kRideSeed;        // the rides' seed
     LogFaults faults;
 
     // The area's bytes; empty until the log is first used, then generated.
@@ -49,12 +53,14 @@ struct SimLog {
 };
 
 // A speed-sailing session of n records at 1 Hz: a wait on the beach, then
-// fast reaches out and back along one lane with carved jibes at either end
-// (most of them alphas) and a fall now and then, with consistent positions,
-// courses and valid packed times from a fixed date and place, and one speed
-// spike in every 2000 records. Ride k (from 0) has its own wind and waves and
-// starts start_s seconds after the first one.
-std::vector<uint8_t> generate_ride(int32_t n, int k = 0, int64_t start_s = 0);
+// reaches at several angles to a gusty wind (most back and forth along one
+// line), upwind and downwind legs, carved jibes and tacks that each lose
+// their own share of speed, and a fall now and then, with consistent
+// positions, courses and valid packed times from a fixed date and place, and
+// one speed spike in every 2000 records. Ride k (from 0) has its own wind and
+// starts start_s seconds after the first one; the same seed makes the same
+// rides.
+std::vector<uint8_t> generate_ride(int32_t n, int k = 0, int64_t start_s = 0, uint32_t seed = kRideSeed);
 
 // The gap between two generated rides: more than an hour, so they are two sessions.
 constexpr int64_t kRideGapSeconds = 2 * 3600;

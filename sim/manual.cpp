@@ -23,7 +23,7 @@ std::string manual_page()
         m += ".TP\n\\fB" + roff_text(o.name) + "\\fR";
         if (!o.value.empty())
             m += " \\fI" + roff_text(o.value) + "\\fR";
-        m += "\n" + roff_text(o.meaning) + "\n";
+        m += "\n" + roff_text(option_text(o)) + "\n";
     }
     m += ".SH EXIT STATUS\n.TP\n0\n" + roff_text("Ended by SIGTERM or SIGINT; or --help, --version.\n") +
          ".TP\n1\n" +

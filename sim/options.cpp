@@ -152,74 +152,123 @@ bool parse_snr(const std::string& s, SimSelfTest& t)
 
 const std::vector<SimOption>& sim_options()
 {
-    static const std::vector<SimOption> all = {
-        // Who the device is.
-        {"--firmware", "TEXT",
-         "the firmware version text; a capital G in it gives the extended settings. The default, " +
-             std::string(kCurrentFirmware) +
-             ", answers like current firmware (the seven extended settings, a 10 s speed average); "
-             "--firmware V1.2 answers like older firmware (four settings bytes)"},
-        {"--gps-version", "TEXT", "the GPS module's version text"},
-        {"--gps-nil", "N", "the first N version answers report NIL"},
-        {"--touch-version", "TEXT", "the touch sensor's version, the first part of the version text"},
-        {"--user", "NAME", "the user name"},
-        {"--unterminated", "", "send the firmware and user name texts without a zero byte"},
-        {"--serial", "N", "the serial number"},
-        {"--settings", "HEX", "the settings bytes S0..S6 (14 hex digits)"},
-        {"--extended", "", "answer the seven extended settings bytes, whatever the firmware text"},
-        // Its log.
-        {"--points", "N",
-         "records logged; a full log area keeps the newest, one record less than it has room for (131071 in 4 MiB)"},
-        {"--sessions", "N",
-         "share the records among N rides (1-100), each two hours after the one before (with --points N*P "
-         "every ride but the last is the same for each N)"},
-        {"--memory", "BYTES", "the size of the log memory"},
-        {"--log-area", "ADDR:SIZE", "the circular log area (default 0x10000:0x400000)"},
-        {"--log-start", "ADDR", "where the oldest record lies (default: the area's start)"},
-        {"--log-tail", "N", "N bytes of a record being written after the last whole one"},
-        {"--clear-ms", "MS", "how long a log clear takes (default 2000)"},
-        {"--dump-log", "FILE", "write the logged records, oldest first, to FILE at start"},
-        // Its other contents.
-        {"--poi", "N=LAT,LON",
-         "point of interest N (1-4) holds LAT,LON in degrees x 10^7, repeatable; slots not given are empty "
-         "and leave a read unanswered"},
-        {"--top-speeds", "V,...", "the top-speed tables: 10 speeds, then 10 average speeds, in cm/s"},
-        {"--track-points", "A,B,C,D", "the points of the four generated tracks (default 412,268,535,0)"},
-        {"--no-extended-buffer", "",
-         "no extended write buffer: the probe 0x35 goes unanswered, memory writes of over 48 bytes are not taken"},
-        {"--dump-tracks", "FILE", "write the 64 KB track area to FILE at start and at the end"},
-        // Its self-test.
-        {"--test-fail", "HEX", "the self-test items (mask bits, hex) the device reports failed"},
-        {"--test-result-ms", "MS", "the self-test result this long after its acknowledgement (default 1000)"},
-        {"--no-test-result", "", "acknowledge the self-test but never send its result"},
-        {"--battery", "N", "the battery voltage in 0.01 V (default 423)"},
-        {"--snr", "N:SID", "the strongest GPS signal and its satellite (default 45:12)"},
-        // Faults of the device and its link.
-        {"--silent", "", "answer nothing"},
-        {"--ignore-pc-link", "N", "leave the first N 0x1F requests unanswered"},
-        {"--no-answer", "ID[:SUB]", "never answer this request (hex), repeatable"},
-        {"--wrong-echo", "ID:SUB", "echo this write (hex, 05:02 or 05:03) with another value, repeatable"},
-        {"--noise", "", "stray bytes before every answer"},
-        {"--garbage", "N", "N stray bytes (0-4096) before every answer, never A0 A2"},
-        {"--pace", "BAUD", "put answers on the line at this bit rate (10 bits a byte)"},
-        {"--chunk", "N", "put answers on the line N bytes at a time"},
-        {"--chunk-gap-ms", "MS", "a pause of MS ms between those pieces"},
-        {"--lose-read", "K[:N]", "leave N memory reads (default 1) from the K-th on unanswered"},
-        {"--wrong-length", "K[:N]", "answer N memory reads from the K-th on one byte short"},
-        {"--damage-read", "K[:N]", "change a byte of N memory read answers from the K-th on the line"},
-        {"--lose-erase", "K[:N]", "leave N sector erases from the K-th on unanswered"},
-        {"--lose-write", "K[:N]", "leave N memory writes from the K-th on unanswered"},
-        {"--unplug-at-read", "K", "pull the cable at the K-th memory read"},
-        {"--unplug-at", "ID[:SUB][@K][+MS]",
-         "pull the cable when the K-th request (default 1) of this id (hex, 05:SUB for 0x05) arrives, before "
-         "it is answered; with +MS, MS ms after it, answering it as usual"},
-        {"--trace", "FILE", "write each request payload received, in hex, a line each"},
-        {"--trace-times", "", "start each trace line with the time it arrived, in ms"},
-        // About the program.
-        {"--help", "", "print the options and their meanings, and end (also -h)"},
-        {"--version", "", "print the version and end"},
-    };
+    // The defaults are those of the device zr45sim serves when not told otherwise.
+    static const std::vector<SimOption> all = [] {
+        DeviceModel d;
+        answer_like_current_firmware(d);
+        const DeviceState& s = d.state;
+        auto text = [](auto n) { return std::to_string(n); };
+        auto hex = [](uint32_t n) {
+            char t[16];
+            std::snprintf(t, sizeof t, "0x%X", static_cast<unsigned>(n));
+            return std::string(t);
+        };
+        std::string settings;
+        for (uint8_t b : s.settings) {
+            char t[4];
+            std::snprintf(t, sizeof t, "%02X", b);
+            settings += t;
+        }
+        const std::array<int, 4>& tracks = s.tracks.points;
+        const int32_t points = s.log_points;
+        auto minutes = [](int32_t seconds) {
+            char t[32];
+            std::snprintf(t, sizeof t, "%d:%02d", seconds / 60, seconds % 60);
+            return std::string(t);
+        };
+        return std::vector<SimOption>{
+            // Who the device is.
+            {"--firmware", "TEXT",
+             "the firmware version text; a capital G in it gives the extended settings. The default answers like "
+             "current firmware (the seven extended settings, a 10 s speed average); --firmware V1.2 answers like "
+             "older firmware (four settings bytes)",
+             s.firmware},
+            {"--gps-version", "TEXT", "the GPS module's version text", s.gps_version},
+            {"--gps-nil", "N", "the first N version answers report NIL", text(s.gps_nil_answers)},
+            {"--touch-version", "TEXT", "the touch sensor's version, the first part of the version text",
+             s.self_test.touch_version},
+            {"--user", "NAME", "the user name", s.user_name},
+            {"--unterminated", "", "send the firmware and user name texts without a zero byte", ""},
+            {"--serial", "N", "the serial number", text(s.serial_number)},
+            {"--settings", "HEX", "the settings bytes S0..S6 (14 hex digits)", settings},
+            {"--extended", "", "answer the seven extended settings bytes, whatever the firmware text", ""},
+            // Its log.
+            {"--points", "N",
+             "records logged, one a second, shared among the rides (" + text(points) + ": one ride of " +
+                 minutes(points) + ", or with --sessions 3 three of " + minutes(points / 3) +
+                 "); a full log area keeps the newest, one record less than it has room for (131071 in 4 MiB)",
+             text(points)},
+            {"--sessions", "N",
+             "share the records among N rides (1-100), each two hours after the one before (with --points N*P "
+             "every ride but the last is the same for each N)",
+             text(s.log.sessions)},
+            {"--seed", "N",
+             "the rides' seed: each seed gives its own wind, courses, turns and falls, the same ones on every run",
+             text(s.log.seed)},
+            {"--memory", "BYTES", "the size of the log memory", text(s.log_memory_bytes)},
+            {"--log-area", "ADDR:SIZE", "the circular log area", hex(s.log.dlg_addr) + ":" + hex(s.log.size)},
+            {"--log-start", "ADDR", "where the oldest record lies", "the area's start"},
+            {"--log-tail", "N", "N bytes of a record being written after the last whole one", text(s.log.tail_bytes)},
+            {"--clear-ms", "MS", "how long a log clear takes", text(s.log.clear_us / 1000)},
+            {"--dump-log", "FILE", "write the logged records, oldest first, to FILE at start", "none"},
+            // Its other contents.
+            {"--poi", "N=LAT,LON",
+             "point of interest N (1-4) holds LAT,LON in degrees x 10^7, repeatable; slots not given are empty "
+             "and leave a read unanswered",
+             "all empty"},
+            {"--top-speeds", "V,...", "the top-speed tables: 10 speeds, then 10 average speeds, in cm/s",
+             "those of the logged rides: their 10 fastest records 10 s or more apart, and their 10 fastest "
+             "averages over the speed-average setting's seconds that do not overlap"},
+            {"--track-points", "A,B,C,D", "the points of the four generated tracks",
+             text(tracks[0]) + "," + text(tracks[1]) + "," + text(tracks[2]) + "," + text(tracks[3])},
+            {"--no-extended-buffer", "",
+             "no extended write buffer: the probe 0x35 goes unanswered, memory writes of over 48 bytes are not "
+             "taken",
+             ""},
+            {"--dump-tracks", "FILE", "write the 64 KB track area to FILE at start and at the end", "none"},
+            // Its self-test.
+            {"--test-fail", "HEX", "the self-test items (mask bits, hex) the device reports failed",
+             text(s.self_test.failed_items)},
+            {"--test-result-ms", "MS", "the self-test result this long after its acknowledgement",
+             text(s.self_test.result_delay_us / 1000)},
+            {"--no-test-result", "", "acknowledge the self-test but never send its result", ""},
+            {"--battery", "N", "the battery voltage in 0.01 V", text(s.self_test.battery_voltage)},
+            {"--snr", "N:SID", "the strongest GPS signal and its satellite",
+             text(s.self_test.max_snr) + ":" + text(s.self_test.max_snr_sid)},
+            // Faults of the device and its link.
+            {"--silent", "", "answer nothing", ""},
+            {"--ignore-pc-link", "N", "leave the first N 0x1F requests unanswered", text(d.faults.ignore_pc_link)},
+            {"--no-answer", "ID[:SUB]", "never answer this request (hex), repeatable", "none"},
+            {"--wrong-echo", "ID:SUB", "echo this write (hex, 05:02 or 05:03) with another value, repeatable",
+             "none"},
+            {"--noise", "", "stray bytes before every answer", ""},
+            {"--garbage", "N", "N stray bytes (0-4096) before every answer, never A0 A2", text(d.faults.garbage)},
+            {"--pace", "BAUD", "put answers on the line at this bit rate (10 bits a byte)", "at once"},
+            {"--chunk", "N", "put answers on the line N bytes at a time", "whole answers"},
+            {"--chunk-gap-ms", "MS", "a pause of MS ms between those pieces", text(d.chunk_gap_us / 1000)},
+            {"--lose-read", "K[:N]", "leave N memory reads (N 1 when not given) from the K-th on unanswered", "none"},
+            {"--wrong-length", "K[:N]", "answer N memory reads from the K-th on one byte short", "none"},
+            {"--damage-read", "K[:N]", "change a byte of N memory read answers from the K-th on the line", "none"},
+            {"--lose-erase", "K[:N]", "leave N sector erases from the K-th on unanswered", "none"},
+            {"--lose-write", "K[:N]", "leave N memory writes from the K-th on unanswered", "none"},
+            {"--unplug-at-read", "K", "pull the cable at the K-th memory read", "never"},
+            {"--unplug-at", "ID[:SUB][@K][+MS]",
+             "pull the cable when the K-th request (K 1 when not given) of this id (hex, 05:SUB for 0x05) arrives, "
+             "before it is answered; with +MS, MS ms after it, answering it as usual",
+             "never"},
+            {"--trace", "FILE", "write each request payload received, in hex, a line each", "none"},
+            {"--trace-times", "", "start each trace line with the time it arrived, in ms", ""},
+            // About the program.
+            {"--help", "", "print the options and their meanings, and end (also -h)", ""},
+            {"--version", "", "print the version and end", ""},
+        };
+    }();
     return all;
+}
+
+std::string option_text(const SimOption& o)
+{
+    return o.fallback.empty() ? o.meaning : o.meaning + " (default: " + o.fallback + ")";
 }
 
 std::string usage_text()
@@ -235,7 +284,7 @@ std::string usage_text()
             line.clear();
         }
         line.resize(column, ' ');
-        std::istringstream words(o.meaning);
+        std::istringstream words(option_text(o));
         bool first = true;
         for (std::string w; words >> w; first = false) {
             if (!first && line.size() + 1 + w.size() > width) {
@@ -293,6 +342,8 @@ std::string apply_options(const std::vector<std::string>& args, DeviceModel& m)
             m.state.serial_number = static_cast<int32_t>(n);
         } else if (a == "--points" && parse_long(v, n)) {
             m.state.log_points = static_cast<int32_t>(n);
+        } else if (a == "--seed" && parse_long(v, n) && n >= 0 && n <= 0xFFFFFFFFL) {
+            m.state.log.seed = static_cast<uint32_t>(n);
         } else if (a == "--sessions" && parse_long(v, n) && n >= 1 && n <= 100) {
             m.state.log.sessions = static_cast<int>(n);
         } else if (a == "--memory" && parse_long(v, n)) {
@@ -303,7 +354,8 @@ std::string apply_options(const std::vector<std::string>& args, DeviceModel& m)
             m.faults.no_answer.insert(key);
         } else if (a == "--wrong-echo" && parse_key(v, key)) {
             m.faults.wrong_echo.insert(key);
-        } else if (a == "--top-speeds" && parse_top_speeds(v, m.state.top_speeds)) {
+        } else if (std::array<uint16_t, 20> speeds{}; a == "--top-speeds" && parse_top_speeds(v, speeds)) {
+            m.state.top_speeds = speeds;
         } else if (a == "--trace") {
             trace_path = v;
         } else if (a == "--trace-times") {

@@ -13,15 +13,19 @@ namespace zr45::sim {
 constexpr const char* kCurrentFirmware = "V2.0G";
 void answer_like_current_firmware(DeviceModel& model);
 
-// An option of zr45sim: its name, the value it takes (empty: none) and what
-// it means. Every option the simulator takes is in sim_options(): the usage
-// text and the manual page are made from it, and a name not in it is refused.
+// An option of zr45sim: its name, the value it takes (empty: none), what it
+// means and, for one that takes a value, what holds when it is not given.
+// Every option the simulator takes is in sim_options(): the usage text and
+// the manual page are made from it, and a name not in it is refused.
 struct SimOption {
     std::string name;
     std::string value;
     std::string meaning;
+    std::string fallback;
 };
 const std::vector<SimOption>& sim_options();
+// The meaning and its default: "records logged ... (default: 1200)".
+std::string option_text(const SimOption& option);
 
 // Applies the options to the model; returns an error text, empty when all
 // options were understood.

@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     analyse_browser_records(s);
     results_text_lines(result_rows(s.analysis, SpeedUnit::Knots, true), true);
-    turns_text_lines(turn_rows(s.analysis, SpeedUnit::Knots));
+    turns_text_lines(turn_rows(s.analysis, SpeedUnit::Knots), SpeedUnit::Knots);
     left_out_text(s.analysis.track);
 
     split_log_file(s.log, read_log_file(input), dir + "/out", kSplitGapLimit);

@@ -243,6 +243,66 @@ TEST_F(LogbookE2E, RidesNotFilesAreKeptThroughGpx)
     EXPECT_EQ(csv_rows(zr45({"logbook", "--csv"}, "bare.sqlite"))[0].at("Speeds"), "recorded");
 }
 
+TEST_F(LogbookE2E, BestsTopRanksEachResultsFastestSessions)
+{
+    dump_log("three.sbp", 1800, 3);
+    ASSERT_EQ(zr45({"logbook-add", "three.sbp"}).status, 0);
+    const auto list = csv_rows(zr45({"logbook", "--csv", "--unit", "kmh"}));
+    ASSERT_EQ(list.size(), 3u);
+    const auto bests = csv_rows(zr45({"logbook-bests", "--csv", "--unit", "kmh"}));
+    const RunResult r = zr45({"logbook-bests", "--csv", "--unit", "kmh", "--top", "2"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out_lines().at(0), R"("Result","Rank","Value","Unit","ID","Start")");
+    std::map<std::string, std::vector<std::map<std::string, std::string>>> ranked;
+    for (const auto& row : csv_rows(r))
+        ranked[row.at("Result")].push_back(row);
+    ASSERT_EQ(ranked.size(), bests.size());
+    for (const auto& best : bests) {
+        const std::string& name = best.at("Result");
+        // The sessions' values of the result, fastest first.
+        std::vector<std::string> values;
+        for (const auto& row : list)
+            if (!row.at(name).empty())
+                values.push_back(row.at(name));
+        std::sort(values.begin(), values.end(), [](const std::string& a, const std::string& b) { return std::stod(a) > std::stod(b); });
+        const auto& rows = ranked[name];
+        if (values.empty()) {
+            // A result no session has keeps its one row, unranked and empty.
+            ASSERT_EQ(rows.size(), 1u) << name;
+            EXPECT_EQ(rows[0].at("Rank"), "") << name;
+            EXPECT_EQ(rows[0].at("Value"), "") << name;
+            continue;
+        }
+        ASSERT_EQ(rows.size(), std::min<size_t>(values.size(), 2)) << name;
+        for (size_t k = 0; k < rows.size(); ++k) {
+            EXPECT_EQ(rows[k].at("Rank"), std::to_string(k + 1)) << name;
+            EXPECT_EQ(rows[k].at("Value"), values[k]) << name;
+            const auto session = std::find_if(list.begin(), list.end(), [&](const auto& row) { return row.at("ID") == rows[k].at("ID"); });
+            ASSERT_NE(session, list.end()) << name;
+            EXPECT_EQ(session->at(name), values[k]) << name;
+            EXPECT_EQ(rows[k].at("Start"), session->at("Start")) << name;
+        }
+        // The first is the personal best.
+        EXPECT_EQ(rows[0].at("Value"), best.at("Value")) << name;
+    }
+
+    // In text, the Start's zone stands in its heading.
+    for (const Lines& args : {Lines{"logbook"}, Lines{"logbook-bests"}, Lines{"logbook-bests", "--top", "3"}}) {
+        const Lines out = zr45(args).out_lines();
+        const auto head = std::find_if(out.begin(), out.end(), [](const std::string& l) { return l.find("Start") != std::string::npos; });
+        ASSERT_NE(head, out.end()) << args.back();
+        EXPECT_NE(head->find("Start (UTC)"), std::string::npos) << *head;
+        EXPECT_EQ(head->find("Rank") != std::string::npos, args.back() == "3") << *head;
+    }
+    for (const Lines& args : {Lines{"logbook-bests", "--top", "0"}, Lines{"logbook-bests", "--top", "100"},
+                              Lines{"logbook-bests", "--top", "two"}, Lines{"logbook-bests", "--top"},
+                              Lines{"logbook", "--top", "3"}}) {
+        const RunResult bad = zr45(args);
+        EXPECT_EQ(bad.status, 2) << args.front() << " " << args.back();
+        EXPECT_EQ(bad.out, "") << args.front() << " " << args.back();
+    }
+}
+
 TEST_F(LogbookE2E, UsageErrorsAndSessionsNotKept)
 {
     for (const Lines& args : {Lines{"logbook-add"}, Lines{"logbook", "x.sbp"}, Lines{"logbook-bests", "--unit", "m"},

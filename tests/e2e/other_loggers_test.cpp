@@ -99,7 +99,12 @@ TEST_F(OtherLoggersE2E, AFileWithoutSpeedsGivesResultsFromPositionsAndSaysSo)
     const RunResult text = zr45({"results", "bare.txt", "--session", "2"});
     EXPECT_NE(text.out.find("Speeds from positions: the file records none"), std::string::npos) << text.out;
     const RunResult csv = zr45({"turns", "bare.txt", "--csv"});
-    EXPECT_NE(csv.out.find(R"("1","Speeds from positions: the file records none")"), std::string::npos) << csv.out;
+    EXPECT_NE(csv.out.find(R"("1","Speeds from positions: the file records none",)"), std::string::npos) << csv.out;
+    // The notes' rows have the table's shape too.
+    const Lines rows = csv.out_lines();
+    ASSERT_FALSE(rows.empty());
+    for (const std::string& row : rows)
+        EXPECT_EQ(csv_cells(row).size(), csv_cells(rows.front()).size()) << row;
 }
 
 TEST_F(OtherLoggersE2E, TheLogbookKeepsEachRideOnceInItsBestFileAndWritesItAsGpx)

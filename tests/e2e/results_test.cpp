@@ -133,8 +133,8 @@ TEST_F(ResultsE2E, TopFivesAndTurnsOfADownloadedLog)
         EXPECT_EQ(c[6], "km/h") << *row;
     }
     EXPECT_GE(turns, 10u);
-    EXPECT_EQ(out.end() - row, 6) << r.out;  // the six reasons
-    EXPECT_EQ(*row, R"("1","Left out: invalid date-time","0")");
+    EXPECT_EQ(out.end() - row, 6) << r.out;  // the six reasons, in the table's shape
+    EXPECT_EQ(*row, R"("1","Left out: invalid date-time","0","","","","","records","")");
 }
 
 TEST_F(ResultsE2E, UsageAndFileErrors)

@@ -3,7 +3,10 @@
 #include "harness.h"
 
 #include <algorithm>
+#include <cmath>
+#include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <gtest/gtest.h>
 
@@ -120,6 +123,106 @@ TEST_F(SessionsE2E, TurnsAndRunsBySession)
         EXPECT_GE(std::stod(c[5]), 5.0) << c[1];
         EXPECT_GE(std::stod(c[4]), std::stod(c[5])) << c[1];
         EXPECT_GE(c[1], sessions[2][1].substr(11)) << "its first record's time";
+    }
+}
+
+// The headings of a text table: the cells of its line, two blanks or more apart.
+Lines text_headings(const std::string& line)
+{
+    const std::regex apart("  +");
+    return Lines(std::sregex_token_iterator(line.begin(), line.end(), apart, -1), {});
+}
+
+TEST_F(SessionsE2E, TextHeadingsNameTheirUnitsCsvKeepsTheBareNames)
+{
+    struct Case {
+        Lines args;
+        Lines text, csv;
+    };
+    const Case cases[] = {
+        {{"turns", "--unit", "kts"},
+         {"UTC", "Entry (kts)", "Minimum (kts)", "Exit (kts)", "Kept (%)", "Alpha 500 (kts)", "Row"},
+         {"Session", "UTC", "Entry", "Minimum", "Exit", "Kept", "Alpha 500", "Unit", "Row"}},
+        {{"turns", "--unit", "kmh"},
+         {"UTC", "Entry (km/h)", "Minimum (km/h)", "Exit (km/h)", "Kept (%)", "Alpha 500 (km/h)", "Row"},
+         {"Session", "UTC", "Entry", "Minimum", "Exit", "Kept", "Alpha 500", "Unit", "Row"}},
+        {{"runs", "--unit", "mph"},
+         {"UTC", "Duration (s)", "Distance (m)", "Max 2 s (mph)", "Average (mph)", "Row"},
+         {"Session", "UTC", "Duration", "Distance", "Max 2 s", "Average", "Unit", "Row"}},
+        {{"sessions", "--unit", "kmh"},
+         {"Session", "Start (UTC)", "End (UTC)", "Records", "Duration", "Distance (km)", "10 s", "Unit"},
+         {"Session", "Start", "End", "Records", "Duration", "Distance (km)", "10 s", "Unit"}},
+    };
+    for (const Case& c : cases) {
+        Lines args{c.args.front(), "ride.sbp"};
+        args.insert(args.end(), c.args.begin() + 1, c.args.end());
+        if (c.args.front() != "sessions")
+            args.insert(args.end(), {"--session", "2"});
+        const RunResult text = run(args);
+        ASSERT_EQ(text.status, 0) << text.err;
+        Lines out = text.out_lines();
+        // The session's own line first, where the file has several.
+        if (!out.empty() && out.front().rfind("Session 2 of 3: ", 0) == 0)
+            out.erase(out.begin());
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(text_headings(out.front()), c.text) << c.args.front() << " " << c.args.back();
+        args.push_back("--csv");
+        const RunResult csv = run(args);
+        ASSERT_EQ(csv.status, 0) << csv.err;
+        EXPECT_EQ(csv_cells(csv.out_lines().at(0)), c.csv) << c.args.front() << " " << c.args.back();
+    }
+}
+
+TEST_F(SessionsE2E, EveryCsvRowHasTheTablesShape)
+{
+    for (const Lines& args : {Lines{"turns", "ride.sbp", "--csv"}, Lines{"runs", "ride.sbp", "--csv"},
+                              Lines{"results", "ride.sbp", "--csv"}, Lines{"results", "ride.sbp", "--csv", "--top", "3"}}) {
+        const RunResult r = run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const Lines out = r.out_lines();
+        ASSERT_GE(out.size(), 4u) << r.out;
+        const Lines head = csv_cells(out.front());
+        std::set<std::string> sessions;
+        for (size_t k = 1; k < out.size(); ++k) {
+            const Lines cells = csv_cells(out[k]);
+            EXPECT_EQ(cells.size(), head.size()) << args.front() << ": " << out[k];
+            sessions.insert(cells.at(0));
+        }
+        EXPECT_EQ(sessions, (std::set<std::string>{"1", "2", "3"})) << args.front();
+    }
+    // The turns' left-out counts: the reason under UTC, the count beside it,
+    // "records" under Unit; a row per reason for each session.
+    const RunResult turns = run({"turns", "ride.sbp", "--csv", "--session", "1"});
+    const Lines head = csv_cells(turns.out_lines().at(0));
+    const size_t unit = static_cast<size_t>(std::find(head.begin(), head.end(), "Unit") - head.begin());
+    size_t reasons = 0;
+    for (const std::string& line : turns.out_lines()) {
+        const Lines c = csv_cells(line);
+        if (c.at(1).rfind("Left out: ", 0) != 0)
+            continue;
+        ++reasons;
+        EXPECT_EQ(c.at(2).find_first_not_of("0123456789"), std::string::npos) << line;
+        EXPECT_EQ(c.at(unit), "records") << line;
+    }
+    EXPECT_EQ(reasons, 6u) << turns.out;
+}
+
+TEST_F(SessionsE2E, TextBlocksOfSessionsStandApart)
+{
+    for (const char* action : {"results", "turns", "runs"}) {
+        const Lines out = run({action, "ride.sbp"}).out_lines();
+        ASSERT_FALSE(out.empty()) << action;
+        EXPECT_EQ(out.front().rfind("Session 1 of 3: ", 0), 0u) << action;
+        // An empty line before each later session's line, and nowhere else.
+        Lines after_empty;
+        for (size_t k = 0; k < out.size(); ++k)
+            if (out[k].empty())
+                after_empty.push_back(k + 1 < out.size() ? out[k + 1].substr(0, 16) : "(end)");
+        EXPECT_EQ(after_empty, (Lines{"Session 2 of 3: ", "Session 3 of 3: "})) << action;
+        // One session alone: its line, and no empty line.
+        const Lines alone = run({action, "ride.sbp", "--session", "2"}).out_lines();
+        EXPECT_EQ(std::count(alone.begin(), alone.end(), ""), 0) << action;
+        EXPECT_EQ(alone.front().rfind("Session 2 of 3: ", 0), 0u) << action;
     }
 }
 

@@ -38,7 +38,11 @@ if grep -q "libxml2" <<<"$(readelf -d "$build/zr45")"; then libraries+=(libxml2)
 for lib in "${libraries[@]}"; do
   grep -qE "(^|[ ,])$lib([ ,(]|$)" <<<"$depends" || problem "Depends lacks $lib: $depends"
 done
-grep -q gpsbabel <<<"$(dpkg-deb -f "$deb" Recommends)" || problem "Recommends lacks gpsbabel"
+recommends=$(dpkg-deb -f "$deb" Recommends)
+# bash-completion loads the packaged completion; without it none is loaded.
+for package in gpsbabel xdg-utils bash-completion; do
+  grep -qE "(^|[ ,])$package([ ,(]|$)" <<<"$recommends" || problem "Recommends lacks $package: $recommends"
+done
 
 # The programs tell the package's version.
 version=$(dpkg-deb -f "$deb" Version)

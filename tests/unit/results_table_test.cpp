@@ -63,7 +63,7 @@ TEST(ResultsTable, AlignedTextAndCsv)
                                             "Duration        0:02:00  h:mm:ss  10:00:00    1",
                                             "Left out       2 of 121  records",
                                         }));
-    const Lines csv = results_csv_lines(result_rows(a, SpeedUnit::Knots));
+    const Lines csv = csv_lines(results_csv_table(result_rows(a, SpeedUnit::Knots)));
     ASSERT_EQ(csv.size(), 11u);
     EXPECT_EQ(csv[0], R"("Result","Value","Unit","UTC","Row")");
     EXPECT_EQ(csv[2], R"("10 s","19.44","kts","10:00:00","1")");
@@ -128,11 +128,11 @@ TEST(ResultsTable, RankedRowsAndLeftOutRows)
     ASSERT_TRUE(rows[1].run);
     EXPECT_EQ(rows[1].run->first, a.results.top_2s[1].first);
     // Unranked: the best of each, no Rank column.
-    EXPECT_EQ(results_csv_lines(result_rows(a, SpeedUnit::Kmh)).at(2), R"("10 s","50.40","km/h","10:00:51","52")");
-    EXPECT_EQ(results_csv_lines(rows, true).at(2), R"("2 s","2","50.40","km/h","10:00:53","54")");
-    EXPECT_EQ(results_csv_lines(rows, true).at(10), R"("1 hour","","-","km/h","","")");  // no ranks
+    EXPECT_EQ(csv_lines(results_csv_table(result_rows(a, SpeedUnit::Kmh))).at(2), R"("10 s","50.40","km/h","10:00:51","52")");
+    EXPECT_EQ(csv_lines(results_csv_table(rows, true)).at(2), R"("2 s","2","50.40","km/h","10:00:53","54")");
+    EXPECT_EQ(csv_lines(results_csv_table(rows, true)).at(10), R"("1 hour","","-","km/h","","")");  // no ranks
 
-    const Lines why = results_csv_lines(left_out_rows(a.track));
+    const Lines why = csv_lines(results_csv_table(left_out_rows(a.track)));
     EXPECT_EQ(why, (Lines{R"("Result","Value","Unit","UTC","Row")",
                           R"("Left out: invalid date-time","0","records","","")",
                           R"("Left out: no fix","0","records","","")",
@@ -140,7 +140,11 @@ TEST(ResultsTable, RankedRowsAndLeftOutRows)
                           R"("Left out: HDOP above 5","1","records","","")",
                           R"("Left out: fewer than 5 satellites","0","records","","")",
                           R"("Left out: speed spike","0","records","","")"}));
-    EXPECT_EQ(left_out_csv_lines(a.track).at(3), R"("Left out: HDOP above 5","1")");
+    // Under another table's headings, in its shape: the count beside the
+    // reason, "records" under its Unit column.
+    const Table turns_why = left_out_csv_rows(a.track, turns_csv_table({}).front());
+    EXPECT_EQ(csv_lines(turns_why).at(3), R"("Left out: HDOP above 5","1","","","","","records","")");
+    EXPECT_EQ(csv_lines(left_out_csv_rows(a.track, {"A", "B", "C"})).at(3), R"("Left out: HDOP above 5","1","")");
     EXPECT_EQ(left_out_text(a.track), "1 of 113 records left out: 1 with HDOP above 5");
 }
 
@@ -155,13 +159,17 @@ TEST(ResultsTable, TurnRows)
     const size_t first = a.track.points[a.turns[0].first].record;
     EXPECT_EQ(rows[0].row, first + 1);
     EXPECT_EQ(rows[0].time, format("10:00:%02zu", first));
-    EXPECT_EQ(turns_csv_lines(rows), (Lines{R"("UTC","Entry","Minimum","Exit","Kept","Alpha 500","Unit","Row")",
+    EXPECT_EQ(csv_lines(turns_csv_table(rows)), (Lines{R"("UTC","Entry","Minimum","Exit","Kept","Alpha 500","Unit","Row")",
                                             format(R"("%s","23.33","11.66","19.44","50","%s","kts","%zu")",
                                                    rows[0].time.c_str(), rows[0].alpha.c_str(), first + 1)}));
     EXPECT_NE(rows[0].alpha, "-");
-    const Lines text = turns_text_lines(rows);
-    EXPECT_EQ(text[0], "UTC       Entry  Minimum   Exit  Kept  Alpha 500  Unit  Row");
-    EXPECT_EQ(turns_text_lines({}), Lines{"UTC  Entry  Minimum  Exit  Kept  Alpha 500  Unit  Row"});
+    // The text names each column's unit in its heading instead.
+    const Lines text = turns_text_lines(rows, SpeedUnit::Knots);
+    EXPECT_EQ(text[0], "UTC       Entry (kts)  Minimum (kts)  Exit (kts)  Kept (%)  Alpha 500 (kts)  Row");
+    EXPECT_EQ(text[1], format("%s        23.33          11.66       19.44        50  %15s  %3zu", rows[0].time.c_str(),
+                              rows[0].alpha.c_str(), first + 1));
+    EXPECT_EQ(turns_text_lines({}, SpeedUnit::Kmh),
+              Lines{"UTC  Entry (km/h)  Minimum (km/h)  Exit (km/h)  Kept (%)  Alpha 500 (km/h)  Row"});
 }
 
 class ResultsOps : public DeviceTest {
@@ -219,10 +227,14 @@ TEST_F(ResultsOps, PrintsRanksTurnsAndTheirFilter)
     s.log.clear();
     o.filter.max_accel = 25;
     ASSERT_EQ(print_turns(s, path("ride.sbp"), o), 0);
+    // Every row of the table's shape: the reason under UTC, its count under Entry.
     EXPECT_EQ(lines(), (Lines{R"("Session","UTC","Entry","Minimum","Exit","Kept","Alpha 500","Unit","Row")",
-                              R"("1","Left out: invalid date-time","1")", R"("1","Left out: no fix","0")",
-                              R"("1","Left out: time not going forward","0")", R"("1","Left out: HDOP above 5","0")",
-                              R"("1","Left out: fewer than 5 satellites","0")", R"("1","Left out: speed spike","0")"}));
+                              R"("1","Left out: invalid date-time","1","","","","","records","")",
+                              R"("1","Left out: no fix","0","","","","","records","")",
+                              R"("1","Left out: time not going forward","0","","","","","records","")",
+                              R"("1","Left out: HDOP above 5","0","","","","","records","")",
+                              R"("1","Left out: fewer than 5 satellites","0","","","","","records","")",
+                              R"("1","Left out: speed spike","0","","","","","records","")"}));
     s.log.clear();
     o.csv = false;
     ASSERT_EQ(print_turns(s, path("ride.sbp"), o), 0);

@@ -108,10 +108,15 @@ TEST(Runs, TableRowsAndCsv)
 {
     const std::vector<SbpRecord> records = Motion::legs({{1, 5}, {8, 15}, {1, 5}}).records(1);
     const SpeedAnalysis a = speed_analysis(records.data(), records.size());
-    const std::vector<std::string> csv = runs_csv_lines(run_rows(a, SpeedUnit::Kmh));
+    const std::vector<RunRow> rows = run_rows(a, SpeedUnit::Kmh);
+    const std::vector<std::string> csv = csv_lines(runs_csv_table(rows));
     ASSERT_EQ(csv.size(), 2u);
     EXPECT_EQ(csv[0], R"("UTC","Duration","Distance","Max 2 s","Average","Unit","Row")");
     EXPECT_EQ(csv[1], R"("10:00:05","14.0","112","28.80","28.80","km/h","6")");
+    // The text names the units in the headings.
+    EXPECT_EQ(runs_text_lines(rows, SpeedUnit::Kmh),
+              (std::vector<std::string>{"UTC       Duration (s)  Distance (m)  Max 2 s (km/h)  Average (km/h)  Row",
+                                        "10:00:05          14.0           112           28.80           28.80    6"}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 const std::map<std::string, std::string> kGoodValues = {
     {"--firmware", "V1.2"},           {"--gps-version", "GPS1"},     {"--gps-nil", "2"},
     {"--touch-version", "T1"},        {"--user", "RIDER"},           {"--serial", "4711"},
-    {"--settings", "00010203040506"}, {"--points", "100"},           {"--sessions", "2"},
+    {"--settings", "00010203040506"}, {"--points", "100"},           {"--sessions", "2"},           {"--seed", "7"},
     {"--memory", "4194304"},          {"--log-area", "0x10000:0x400000"}, {"--log-start", "0x10040"},
     {"--log-tail", "3"},              {"--clear-ms", "10"},          {"--dump-log", "log.bin"},
     {"--poi", "1=0,0"},               {"--top-speeds", "1,2,3,4,5,6,7,8,9,10,1,2,3,4,5,6,7,8,9,10"},
@@ -77,6 +78,21 @@ TEST_F(SimOptionsTest, OtherWordsAreRefusedWithTheReason)
         sim::DeviceModel m;
         EXPECT_EQ(sim::apply_options(c.args, m), c.error) << c.args.front();
     }
+}
+
+TEST(SimUsage, EveryOptionThatTakesAValueNamesItsDefault)
+{
+    for (const sim::SimOption& o : sim::sim_options()) {
+        const std::string text = sim::option_text(o);
+        const bool named = text.ends_with(")") && text.find(" (default: ") != std::string::npos;
+        EXPECT_EQ(named, !o.value.empty()) << text;
+    }
+    // The default is the device's own: the records a simulator logs unless told.
+    sim::DeviceModel m;
+    const auto points = std::find_if(sim::sim_options().begin(), sim::sim_options().end(),
+                                     [](const sim::SimOption& o) { return o.name == "--points"; });
+    ASSERT_NE(points, sim::sim_options().end());
+    EXPECT_TRUE(sim::option_text(*points).ends_with("(default: " + std::to_string(m.state.log_points) + ")"));
 }
 
 TEST(SimUsage, ListsEveryOptionWithinEightyColumns)

@@ -2,8 +2,12 @@
 // clear on the in-process device.
 #include "fixture.h"
 
+#include "analysis/speed_results.h"
 #include "content/top_speeds.h"
+#include "model/sbp_file.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -108,13 +112,15 @@ protected:
 
 TEST_F(TopSpeedsTest, ReadListsTheTablesAndSavesThemWithCrLf)
 {
-    model().state.top_speeds[0] = 2778;
-    model().state.top_speeds[10] = 1000;
+    std::array<uint16_t, 20> tables{};
+    tables[0] = 2778;
+    tables[10] = 1000;
+    model().state.top_speeds = tables;
     connect();
     EXPECT_EQ(read_top_speeds(s), 0);
     TopSpeedTables t;
-    std::copy_n(model().state.top_speeds.begin(), 10, t.max_speed.begin());
-    std::copy_n(model().state.top_speeds.begin() + 10, 10, t.max_avg_speed.begin());
+    std::copy_n(tables.begin(), 10, t.max_speed.begin());
+    std::copy_n(tables.begin() + 10, 10, t.max_avg_speed.begin());
     Lines expected = top_speed_lines(t, s.device.settings);
     std::string text;
     for (const std::string& l : expected)
@@ -123,6 +129,38 @@ TEST_F(TopSpeedsTest, ReadListsTheTablesAndSavesThemWithCrLf)
     expected.push_back("History Speed saved to ZR45.SPD");
     EXPECT_EQ(lines_after_connect(), expected);
     EXPECT_EQ(lines_after_connect()[1], "1  100.00KMH");
+}
+
+TEST_F(TopSpeedsTest, TheSimulatedTablesAgreeWithTheLoggedRides)
+{
+    // Two rides of the simulator's own; the tables as the device answers them.
+    model().state.log.sessions = 2;
+    model().state.log_points = 3000;
+    connect();
+    ASSERT_EQ(read_top_speeds(s), 0);
+    ASSERT_TRUE(model().state.top_speeds);
+    const std::array<uint16_t, 20> tables = *model().state.top_speeds;
+
+    const std::vector<uint8_t> bytes = model().state.log.logged_records();
+    std::vector<SbpRecord> records(bytes.size() / kSbpRecordSize);
+    for (size_t i = 0; i < records.size(); ++i)
+        records[i] = decode_sbp_record(bytes.data() + i * kSbpRecordSize);
+    const SpeedTrack track = speed_track(records.data(), records.size());
+    double fastest = 0;
+    for (const SpeedPoint& p : track.points)
+        fastest = std::max(fastest, p.speed);
+    const std::optional<SpeedRun> ten = best_window(track, 10);
+    ASSERT_TRUE(ten);
+    // The fastest record the results count (not the speed spike), and the
+    // best 10 s, the device's speed-average window.
+    EXPECT_EQ(tables[0], std::lround(fastest * 100));
+    EXPECT_EQ(tables[10], std::lround(ten->speed() * 100));
+    for (size_t k = 1; k < 10; ++k) {
+        EXPECT_LE(tables[k], tables[k - 1]) << k;
+        EXPECT_GT(tables[k], 0) << k;
+        EXPECT_LE(tables[10 + k], tables[10 + k - 1]) << k;
+    }
+    EXPECT_LE(tables[10], tables[0]);
 }
 
 TEST_F(TopSpeedsTest, ReadTimeOutSaysSoAndLeavesTheFile)
@@ -169,7 +207,7 @@ TEST_F(TopSpeedsTest, ClearWithoutAcknowledgementFails)
     ui.answers = {true};
     EXPECT_EQ(clear_top_speeds(s), 1);
     EXPECT_EQ(ui.boxes, Lines{"Operation failed!"});
-    EXPECT_EQ(model().state.top_speeds, sim::default_top_speeds());
+    EXPECT_EQ(model().state.top_speeds, std::nullopt);  // not cleared
 }
 
 TEST_F(TopSpeedsTest, NoPortGivesTheBoxAndSendsNothing)

@@ -488,7 +488,13 @@ private slots:
         const TimeSpan shown = *graph->shown_span();
         QVERIFY(shown.t0 <= t.points[third.first].t && t.points[third.last].t <= shown.t1);
         QVERIFY(std::abs(shown.length() - 60) < 1e-6);
-        QVERIFY(track->metres_per_pixel() < whole_scale / 4);
+        // The track zoomed in and fitted to the stretch: its points span
+        // most of the view's width or height, whatever the ride's shape.
+        QVERIFY(track->metres_per_pixel() < whole_scale);
+        QRect spanned(track->point_position(third.first), QSize(1, 1));
+        for (size_t p = third.first; p <= third.last; ++p)
+            spanned |= QRect(track->point_position(p), QSize(1, 1));
+        QVERIFY(spanned.width() > track->width() * 0.6 || spanned.height() > track->height() * 0.6);
         QVERIFY(track->rect().contains(track->point_position(third.first)));
         QVERIFY(track->rect().contains(track->point_position(third.last)));
         const QImage drawn = graph->grab().toImage();
