@@ -397,7 +397,7 @@ TEST_F(ConvertTest, GpxAndKmlRunsGoTogetherWhileTheProgressBarMoves)
     const ScopedPath path(fake_gpsbabel(
         "PATH=/usr/bin:/bin\n"
         "out=\"\"; prev=\"\"; for a in \"$@\"; do [ \"$prev\" = -F ] && out=\"$a\"; prev=\"$a\"; done\n"
-        "name=$(basename \"$out\" | cut -d. -f2,3)\n"  // the output's hidden temporary: .NAME.XXXXXX
+        "name=$(basename \"$out\" | cut -d. -f2,3)\n"  // the output's hidden temporary: .NAME.zr45-PID-XXXXXX
         "echo \"start $(date +%s%N)\" >> \"times.$name\"\n"
         "sleep 1\n"
         "echo run > \"$out\"\n"
