@@ -100,6 +100,7 @@ CliFrontEnd::CliFrontEnd(Answer answer) : answer_(answer), tty_(standard_error_i
 
 void CliFrontEnd::message_box(const std::string& text)
 {
+    clear_progress();  // the box's text starts a line of its own
     std::fprintf(stderr, "%s\n", text.c_str());
     std::fflush(stderr);
 }

@@ -10,7 +10,10 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -179,6 +182,86 @@ TEST_F(KilledConversion, GpsbabelDiesWithAKilledRunAndItsTemporaryGoesNextTime)
     EXPECT_EQ(next.status, 0) << next.out << next.err;
     EXPECT_EQ(hidden_names_in(work), Lines{});
     EXPECT_TRUE(fs::exists(work + "/ride.plt"));
+}
+
+struct TerminalRun {
+    int status = -1;
+    std::string err;  // what it wrote to the terminal
+};
+
+// Runs zr45 with its standard error on a terminal (a pseudo-terminal, raw),
+// so that it draws its progress bar, and sends SIGINT once what it wrote
+// there satisfies the condition.
+TerminalRun run_with_terminal(const Lines& args, const std::function<bool(const std::string&)>& interrupt_when)
+{
+    TerminalRun r;
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+        return r;
+    const std::string terminal = ::ptsname(master);
+    std::vector<char*> argv{const_cast<char*>(ZR45_BIN)};
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int tty = ::open(terminal.c_str(), O_RDWR | O_NOCTTY);
+        const int null = ::open("/dev/null", O_RDWR);
+        termios t{};
+        ::tcgetattr(tty, &t);
+        ::cfmakeraw(&t);
+        ::tcsetattr(tty, TCSANOW, &t);
+        ::dup2(null, STDIN_FILENO);
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(tty, STDERR_FILENO);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    bool sent = false;
+    int st = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (bool ended = false; !ended;) {
+        ended = ::waitpid(pid, &st, WNOHANG) == pid;
+        // What it wrote before it ended is still in the terminal: taken too.
+        for (;;) {
+            pollfd p{master, POLLIN, 0};
+            char buf[4096];
+            const ssize_t n = ::poll(&p, 1, ended ? 0 : 10) > 0 && (p.revents & POLLIN) ? ::read(master, buf, sizeof buf) : 0;
+            if (n <= 0)
+                break;
+            r.err.append(buf, static_cast<size_t>(n));
+        }
+        if (!sent && !ended && interrupt_when(r.err)) {
+            ::kill(pid, SIGINT);
+            sent = true;
+        }
+        if (!ended && std::chrono::steady_clock::now() >= end) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &st, 0);
+            ended = true;
+        }
+    }
+    ::close(master);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+// A line of its own after the progress bar, for the box and for the line
+// that tells of the interrupt.
+TEST(InterruptedProgress, LeavesTheBarsLine)
+{
+    Simulator sim({"--no-answer", "04"});
+    const std::string dir = make_temp_dir();
+    const TerminalRun r = run_with_terminal({"--port", sim.port(), "--dir", dir, "download-log", "x.sbp"},
+                                            [](const std::string& err) { return err.find("%") != std::string::npos; });
+    EXPECT_EQ(r.status, 128 + SIGINT) << r.err;
+    for (const std::string text : {"Download failed!\n", "zr45: interrupted by SIGINT; the run stopped\n"}) {
+        const size_t at = r.err.find(text);
+        ASSERT_NE(at, std::string::npos) << r.err;
+        ASSERT_GT(at, 0u);
+        EXPECT_TRUE(r.err[at - 1] == '\n' || r.err[at - 1] == '\r') << r.err;
+    }
+    fs::remove_all(dir);
 }
 
 // A killed zr45 leaves the port as a real device's would be: the next
