@@ -16,8 +16,8 @@ struct SerialArgs {
     std::string error;
 };
 
-// N, --clear-log, --power-off in any order. Whether N is a serial number is
-// the operation's to say, as the window's box does.
+// N, --clear-log, --power-off in any order. N must be a number the device's
+// field holds: the device would refuse anything else, so nothing is sent.
 SerialArgs parse_serial(const std::vector<std::string>& args)
 {
     SerialArgs a;
@@ -36,6 +36,9 @@ SerialArgs parse_serial(const std::vector<std::string>& args)
     }
     if (a.error.empty() && numbers != 1)
         a.error = numbers ? "set-serial: more than one N given" : "set-serial: N is missing";
+    if (a.error.empty() && !parse_serial_number(without_blanks(a.number)).value)
+        a.error = "set-serial: N must be a whole number from 0 to " + std::to_string(kSerialNumberMax) + ", not " +
+                  a.number;
     return a;
 }
 
@@ -50,10 +53,14 @@ const Registrar top10_clear_action({"top10-clear", "", "clear the top-ten speed 
 const Registrar username_action(
     {"username", "NAME", "write NAME (blanks removed, 1 to 15 characters) as the device's user name", 23, true,
      [](const std::vector<std::string>& args) {
-         if (args.size() == 1)
-             return std::string();
-         return args.empty() ? std::string("username: NAME is missing")
-                             : std::string("username: NAME must be one word (quote a name with blanks)");
+         if (args.size() > 1)
+             return std::string("username: NAME must be one word (quote a name with blanks)");
+         if (args.empty())
+             return std::string("username: NAME is missing");
+         if (!user_name_acceptable(without_blanks(args.front())))
+             return "username: NAME must have 1 to " + std::to_string(kUserNameWriteMax) +
+                    " characters besides blanks, not \"" + args.front() + "\"";
+         return std::string();
      },
      [](CliSession& s, const std::vector<std::string>& args) {
          s.form.Edit_username = args.front();

@@ -29,6 +29,14 @@ std::string word_list(const std::string& label, const std::vector<std::string>& 
     return list;
 }
 
+// The firmware's version as the device gives it, without the blanks around it.
+std::string firmware_name(const Session& s)
+{
+    const std::string& v = s.device.identity.firmware_version;
+    const size_t first = v.find_first_not_of(' ');
+    return first == std::string::npos ? v : v.substr(first, v.find_last_not_of(' ') - first + 1);
+}
+
 // LABEL=ITEM -> the box and the item's index, or an error text.
 struct BoxChoice {
     const OptionBox* box = nullptr;
@@ -84,7 +92,7 @@ int show_settings(Session& s)
         return 1;
     const DeviceSettings& settings = s.device.settings;
     for (const OptionBox& box : option_boxes()) {
-        if (box.extended && !settings.extended)
+        if (!firmware_has(box, settings))
             continue;
         const int i = box.to_index(settings);
         if (i >= 0 && i < static_cast<int>(box.items.size()))
@@ -136,6 +144,15 @@ const Registrar settings_update_action(
          return std::string();
      },
      [](CliSession& s, const std::vector<std::string>& args) {
+         // A setting the firmware lacks would be dropped by the write: so
+         // nothing is written, and the line says which and why.
+         if (s.device.settings_read)
+             for (const auto& a : args)
+                 if (const BoxChoice c = parse_choice(a); !firmware_has(*c.box, s.device.settings)) {
+                     s.log_line("settings-update: firmware " + firmware_name(s) + " has no setting " +
+                                label_word(c.box->label) + "; nothing written");
+                     return 1;
+                 }
          for (const auto& a : args) {
              const BoxChoice c = parse_choice(a);
              s.form.*c.box->index = c.index;

@@ -65,7 +65,15 @@ int run_download(CliSession& s, const std::vector<std::string>& args)
 }
 
 const Registrar log_info_action({"log-info", "", "read where the device's log lies", 30, true, none("log-info"),
-                                 [](CliSession& s, const auto&) { return read_log_info(s) == 0 ? 0 : 1; }});
+                                 [](CliSession& s, const auto&) {
+                                     if (read_log_info(s) != 0)
+                                         return 1;
+                                     // The line the action is run for, which
+                                     // the message log held back.
+                                     if (s.quiet)
+                                         s.print_line(log_area_line(s.device.log_area));
+                                     return 0;
+                                 }});
 
 const Registrar download_action(
     {"download-log", "[--no-header] [--auto-clear] [FILE]",

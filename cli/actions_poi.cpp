@@ -33,8 +33,8 @@ void check_only_slots(FormState& f, const std::vector<std::string>& args)
         f.*poi_slot_controls[static_cast<size_t>(slot_number(a) - 1)].check = true;
 }
 
-// N=TEXT: the slot, and the text typed into its edit. Whether the text is a
-// position is the upload's business: it reports a slot it cannot send.
+// N=TEXT: the slot, and the text typed into its edit, which must be a
+// position the device takes (or empty, for 0,0).
 struct SlotEdit {
     int slot = 0;
     std::string text;
@@ -51,6 +51,9 @@ std::vector<SlotEdit> parse_slot_edits(const std::vector<std::string>& args, std
             error = "poi-upload: expected N=LAT,LON with N 1-4, got " + a;
         } else if (named[static_cast<size_t>(n - 1)]) {
             error = "poi-upload: slot " + std::to_string(n) + " named twice";
+        } else if (!position_to_upload(a.substr(eq + 1))) {
+            error = "poi-upload: slot " + std::to_string(n) + ": " + a.substr(eq + 1) +
+                    " is not LAT,LON in degrees within -90..90 and -180..180";
         } else {
             named[static_cast<size_t>(n - 1)] = true;
             edits.push_back({n, a.substr(eq + 1)});

@@ -138,9 +138,9 @@ void report(Session& s)
     for (int tag = 0; tag < kTestItemCount; ++tag) {
         const TestItem& item = test_items[static_cast<size_t>(tag)];
         if (!item.hidden && f.*item.ticked)
-            s.log_line(format("%s: %s", item.caption, verdict_text(item_verdict(r, tag))));
+            s.print_line(format("%s: %s", item.caption, verdict_text(item_verdict(r, tag))));
     }
-    s.log_line(format("Auto test: %s", picture_text(r.picture)));
+    s.print_line(format("Auto test: %s", picture_text(r.picture)));
 }
 
 const Registrar selftest_action(

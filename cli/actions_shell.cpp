@@ -24,16 +24,27 @@ int print_ports(Session& s)
     return 0;
 }
 
+// The log file found (its box shows it too), or a line that none was: a
+// failure, so that a script that goes on to read the file can tell.
+int detect_drive(CliSession& s)
+{
+    if (detect_log_drive(s, DriveRoots{}) == 1) {
+        s.print_line(s.form.OpenDialog1_file_name);
+        return 0;
+    }
+    s.print_line("No device drive holds a log file (GPSLOG.SBP)");
+    return 1;
+}
+
 const Registrar ports_action({"ports", "", "print the serial port list, one port a line", 200, false,
                               [](const auto& args) { return no_arguments("ports", args); },
                               [](CliSession& s, const auto&) { return print_ports(s); }});
 
-const Registrar detect_drive_action({"detect-drive", "", "look for the device's log file on a mounted USB drive", 210,
-                                     false, [](const auto& args) { return no_arguments("detect-drive", args); },
-                                     [](CliSession& s, const auto&) {
-                                         detect_log_drive(s, DriveRoots{});
-                                         return 0;
-                                     }});
+const Registrar detect_drive_action(
+    {"detect-drive", "",
+     "look for the device's log file on a mounted USB drive and print its path; none found is a failure", 210, false,
+     [](const auto& args) { return no_arguments("detect-drive", args); },
+     [](CliSession& s, const auto&) { return detect_drive(s); }});
 
 }  // namespace
 

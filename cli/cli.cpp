@@ -2,6 +2,7 @@
 
 #include "connection/connection.h"
 #include "connection/port_list.h"
+#include "host/interrupt.h"
 #include "host/process.h"
 #include "host/terminal.h"
 #include "logbook/logbook_ops.h"
@@ -84,8 +85,8 @@ const std::vector<GlobalOption>& global_options()
         {"-n", "--no", "", "answer No to every question (the answer when standard input is not a terminal)"},
         {"-C", "--dir", "DIR", "take relative file names and write output files there"},
         {"-q", "--quiet", "",
-         "do not print the message log; what the printing actions print, the error and notice texts and the "
-         "questions still appear"},
+         "hold the message log back: what the printing actions print, the error and notice texts and the "
+         "questions still appear; a run that fails prints its whole message log on standard error"},
         {"", "--logbook", "PATH",
          "the logbook file (default $ZR45_LOGBOOK, else $XDG_DATA_HOME/zr45/logbook.sqlite, else "
          "~/.local/share/zr45/logbook.sqlite)"},
@@ -99,6 +100,7 @@ CliFrontEnd::CliFrontEnd(Answer answer) : answer_(answer), tty_(standard_error_i
 
 void CliFrontEnd::message_box(const std::string& text)
 {
+    clear_progress();  // the box's text starts a line of its own
     std::fprintf(stderr, "%s\n", text.c_str());
     std::fflush(stderr);
 }
@@ -156,6 +158,15 @@ bool CliFrontEnd::open_with_desktop(const std::string& target)
     return r.succeeded() || r.outcome == ProcessResult::Outcome::StillRunning;
 }
 
+void CliFrontEnd::close_progress_line()
+{
+    if (drawn_) {
+        std::fputc('\n', stderr);
+        std::fflush(stderr);
+        drawn_ = false;
+    }
+}
+
 void CliFrontEnd::clear_progress()
 {
     if (drawn_) {
@@ -164,7 +175,7 @@ void CliFrontEnd::clear_progress()
     }
 }
 
-CliSession::CliSession(Answer answer, bool quiet) : front(answer)
+CliSession::CliSession(Answer answer, bool quiet) : front(answer), quiet(quiet)
 {
     set_front_end(&front);
     serial_ports = [] { return port_list_items(); };
@@ -263,8 +274,13 @@ int run(int argc, char** argv)
     // A relative path is taken from the working directory, -C included.
     s.logbook = inv.logbook.value_or(default_logbook_path());
 
+    // An interrupt ends the running step at its next wait; the rest of
+    // the run is skipped, and the device is let go as below.
+    catch_interrupts();
+    s.device.channel.stop_requested = [] { return interrupt_signal() != 0; };
+
     int status = 0;
-    for (size_t k = 0; k < inv.plan.size() && status == 0; ++k) {
+    for (size_t k = 0; k < inv.plan.size() && status == 0 && !interrupt_signal(); ++k) {
         const auto& [action, args] = inv.plan[k];
         if (action->talks_to_device && !s.device.connected && inv.port && toggle_connection(s) != 0)
             status = 1;
@@ -278,8 +294,23 @@ int run(int argc, char** argv)
                              action->name.c_str());
         }
     }
+    if (interrupt_signal()) {
+        s.front.close_progress_line();
+        // The leave-PC-link request and its answer are awaited as usual.
+        s.device.channel.stop_requested = nullptr;
+        s.device.channel.cancel_wait = false;
+    }
     if (s.device.connected)
         toggle_connection(s);
+    // Also one that came during that last disconnect, which it cut short.
+    const int interrupted = interrupt_signal();
+    if (inv.quiet && (status != 0 || interrupted))
+        for (const std::string& line : s.log.lines())
+            std::fprintf(stderr, "%s\n", line.c_str());
+    if (interrupted) {
+        std::fprintf(stderr, "zr45: interrupted by %s; the run stopped\n", interrupt_name(interrupted).c_str());
+        return 128 + interrupted;
+    }
     return status;
 }
 

@@ -25,6 +25,9 @@ public:
     bool ask_yes_no(const std::string& question) override;
     void set_busy(bool) override {}
     void set_progress(long position, long maximum) override;
+    // Ends a progress bar's line where it stands, so that the next text
+    // starts on a line of its own.
+    void close_progress_line();
     std::optional<std::string> choose_open_file(const std::string& filter, const std::string& initial) override;
     bool open_with_desktop(const std::string& target) override;
 
@@ -39,12 +42,13 @@ private:
 };
 
 // The command line's one session, with its front end. The message log and
-// the printing operations' lines go to standard output, the message log
-// only when not quiet.
+// the printing operations' lines go to standard output; when quiet, the
+// message log is held back (and shown only if the run fails).
 struct CliSession : Session {
     CliSession(Answer answer, bool quiet);
     CliFrontEnd front;
     std::string logbook;  // the logbook file's path
+    bool quiet;
 };
 
 struct Action {

@@ -131,6 +131,8 @@ int read_settings(Session& s)
     return 0;
 }
 
+bool firmware_has(const OptionBox& box, const DeviceSettings& settings) { return !box.extended || settings.extended; }
+
 int write_settings(Session& s)
 {
     SerialChannel& ch = s.device.channel;

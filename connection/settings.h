@@ -24,6 +24,9 @@ struct OptionBox {
 
 // The boxes in the order of the "Options" group.
 const std::vector<OptionBox>& option_boxes();
+// Whether the device's firmware has the box's setting: an extended one only
+// on firmware that answered with the extended settings.
+bool firmware_has(const OptionBox& box, const DeviceSettings& settings);
 
 // A box's label or item as a word to write and to match: its white space
 // removed and its letters in upper case ("SCROLL SEC" -> "SCROLLSEC",

@@ -73,7 +73,7 @@ int download_pois(Session& s)
             return false;
         }
         const std::string text = position_text(decode_poi_answer(rx_payload(ch) + 1));
-        s.log_line(format("POI#%d(%s).", n, text.c_str()));
+        s.print_line(format("POI#%d(%s).", n, text.c_str()));
         s.form.*c.edit = text;
         return true;
     });

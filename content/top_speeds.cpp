@@ -86,7 +86,7 @@ int read_top_speeds(Session& s)
         top_speed_lines(decode_top_speeds(rx_payload(ch), rx_payload_length(ch)), s.device.settings);
     const std::string failure = write_lines(kTopSpeedFileName, lines);
     for (const std::string& line : lines)
-        s.log_line(line);
+        s.print_line(line);
     if (!failure.empty()) {
         s.log_line(failure);
         return 1;

@@ -40,7 +40,7 @@ bool convert_track(Session& s, const TrackImage& image, int track, const std::st
     point_count_edit(s.form, track) = std::to_string(points.size());
     if (points.empty())
         return true;  // the empty file is kept; there is nothing to convert
-    s.log_line("--> " + nmea + " created.");
+    s.print_line("--> " + nmea + " created.");
     const std::string gpx = nmea + ".gpx";
     const std::string kml = nmea + ".kml";
     const std::vector<bool> made = run_gpsbabel(s, {track_run(nmea, "gpx", gpx), track_run(nmea, kTrackKmlFormat, kml)});

@@ -91,7 +91,7 @@ int download_tracks(Session& s)
     const Fetch result = fetch_image(s, file);
     int status = 0;
     if (result == Fetch::Done && file.commit()) {
-        s.log_line("TRK data downloaded to " + name);
+        s.print_line("TRK data downloaded to " + name);
         status = convert_tracks(s);
     } else {
         if (result == Fetch::WrongLength)
@@ -99,7 +99,7 @@ int download_tracks(Session& s)
         else if (file.error() != 0)
             s.log_line(write_failed_line(name, file.error()));
         s.log_line("Failed to download TRK data!");
-        s.log_line(keep_incomplete_file("TRK", name, file));
+        s.log_line(keep_incomplete_file("TRK", name, file, s.device.channel.cancel_wait));
         fe.message_box("ZR45 TRK Download failed!");
         status = 1;
     }

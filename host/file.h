@@ -22,9 +22,10 @@ PathKind path_kind(const std::string& path);
 class ReplacingFile {
 public:
     // Unnamed: the temporary has no name until the commit. Named: it has a
-    // hidden name (".NAME.XXXXXX", temporary_path()) for another program to
-    // write; a later write of the same target removes one that a killed run
-    // left behind.
+    // hidden name (".NAME.zr45-PID-XXXXXX", temporary_path()) for another
+    // program to write. Opening a file removes the named temporaries that
+    // killed runs left in its folder (their process gone, none holding
+    // them); a live run's stay.
     enum class Temporary { Unnamed, Named };
 
     // Looks at the target and opens the temporary. Not open when the target

@@ -1,6 +1,8 @@
 #include "host/file.h"
 
+#include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
 #include <random>
@@ -13,7 +15,7 @@ namespace zr45 {
 namespace {
 
 constexpr int kMaxLinks = 40;       // as the kernel follows them
-constexpr size_t kSuffixLength = 6;  // ".NAME." then this many letters and digits
+constexpr size_t kSuffixLength = 6;  // letters and digits at the end of a temporary's name
 
 PathKind kind_of(mode_t mode)
 {
@@ -62,7 +64,11 @@ std::string resolve_links(std::string path)
     return {};
 }
 
-// A hidden name beside the target that nothing holds yet: ".NAME.XXXXXX".
+// What marks a temporary as ours, with the id of the process that made it:
+// ".NAME.zr45-PID-XXXXXX".
+constexpr char kMark[] = ".zr45-";
+
+// A hidden name beside the target that nothing holds yet.
 std::string temporary_name(const std::string& folder, const std::string& name)
 {
     static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -71,21 +77,44 @@ std::string temporary_name(const std::string& folder, const std::string& name)
     std::string suffix(kSuffixLength, ' ');
     for (char& c : suffix)
         c = kLetters[pick(random)];
-    return folder + "/." + name + "." + suffix;
+    return folder + "/." + name + kMark + std::to_string(::getpid()) + "-" + suffix;
 }
 
-// Removes the hidden temporaries of `name` that no running writer holds (a
-// writer keeps its temporary locked until it is in place): what a killed run
-// left behind.
-void remove_left_temporaries(const std::string& folder, const std::string& name)
+// The id of the process that made a temporary of ours of that name, 0 for
+// any other name.
+pid_t maker_of(const std::string& entry)
+{
+    const size_t dash = entry.size() > kSuffixLength ? entry.size() - kSuffixLength - 1 : 0;
+    if (entry.size() < 2 || entry[0] != '.' || dash == 0 || entry[dash] != '-')
+        return 0;
+    for (size_t i = dash + 1; i < entry.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(entry[i])))
+            return 0;
+    const size_t mark = entry.rfind(kMark, dash);
+    const size_t digits = mark + sizeof kMark - 1;
+    if (mark == std::string::npos || mark == 0 || digits >= dash || dash - digits > 9)
+        return 0;
+    pid_t pid = 0;
+    for (size_t i = digits; i < dash; ++i) {
+        if (entry[i] < '0' || entry[i] > '9')
+            return 0;
+        pid = pid * 10 + (entry[i] - '0');
+    }
+    return pid;
+}
+
+// Removes the temporaries of ours in the folder that a killed run left
+// behind: their maker is gone, and no writer holds them (a writer keeps its
+// temporary locked until it is in place). Another live run's stay.
+void remove_left_temporaries(const std::string& folder)
 {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return;
-    const std::string start = "." + name + ".";
     while (const dirent* e = ::readdir(dir)) {
         const std::string entry = e->d_name;
-        if (entry.size() != start.size() + kSuffixLength || entry.compare(0, start.size(), start) != 0)
+        const pid_t maker = maker_of(entry);
+        if (maker <= 0 || maker == ::getpid() || ::kill(maker, 0) == 0 || errno != ESRCH)
             continue;
         const std::string path = folder + "/" + entry;
         const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -137,7 +166,7 @@ ReplacingFile::ReplacingFile(const std::string& target, Temporary temporary)
         return;
     folder_ = folder_of(target_);
     const std::string name = name_of(target_);
-    remove_left_temporaries(folder_, name);
+    remove_left_temporaries(folder_);
     if (temporary == Temporary::Unnamed && unnamed_files_can_be_linked())
         fd_ = ::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd_ < 0) {

@@ -35,7 +35,9 @@ struct ProcessResult {
 struct ProcessOptions {
     std::chrono::milliseconds bound{60'000};
     // When the bound passes: kill the program (and report TimedOut), or leave it
-    // running (StillRunning), as for a viewer that stays open.
+    // running (StillRunning), as for a viewer that stays open. A program
+    // that is killed at the bound is also ended when its starter ends, even
+    // by a kill; one left running is not.
     bool kill_at_bound = true;
     // Called between checks, about every 10 ms; returning false stops waiting
     // and kills the program (Cancelled).

@@ -1,13 +1,19 @@
-// Running another program on POSIX systems: posix_spawnp with an argument
-// list, its standard error read through a pipe while it is waited for.
+// Running another program on POSIX systems: fork and exec with an argument
+// list, its standard error read through a pipe while it is waited for. On
+// Linux the child is bound to its starter's life (PR_SET_PDEATHSIG), so a
+// killed starter leaves no program running.
 #include "host/process.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,10 +56,74 @@ struct Running {
     bool done = false;
 };
 
+// The program's file: a name with a '/' as it stands, else the first
+// executable file of that name in a folder of the PATH; empty when none is.
+std::string find_program(const std::string& program)
+{
+    if (program.find('/') != std::string::npos)
+        return program;
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    for (size_t from = 0; from <= folders.size();) {
+        size_t to = folders.find(':', from);
+        if (to == std::string::npos)
+            to = folders.size();
+        const std::string folder = to > from ? folders.substr(from, to - from) : ".";
+        const std::string candidate = folder + "/" + program;
+        struct stat st {};
+        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        from = to + 1;
+    }
+    return {};
+}
+
+// In the started child, before its program runs: only calls that are safe
+// after a fork of a process with threads. The child is killed when this
+// thread ends, even by SIGKILL, so no program outlives its starter; a
+// starter gone before the request was made is seen by the parent's id.
+[[noreturn]] void become_program(const char* file, char* const* argv, pid_t parent, bool ends_with_parent,
+                                 int error_out, int report)
+{
+#if defined(__linux__)
+    if (ends_with_parent && ::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) {
+        const int e = errno;
+        (void)!::write(report, &e, sizeof e);
+        ::_exit(127);
+    }
+    if (ends_with_parent && ::getppid() != parent)
+        ::_exit(127);
+#else
+    (void)parent;
+    (void)ends_with_parent;
+#endif
+    const int null_in = ::open("/dev/null", O_RDONLY);
+    const int null_out = ::open("/dev/null", O_WRONLY);
+    if (null_in < 0 || null_out < 0 || ::dup2(null_in, STDIN_FILENO) < 0 || ::dup2(null_out, STDOUT_FILENO) < 0 ||
+        ::dup2(error_out >= 0 ? error_out : null_out, STDERR_FILENO) < 0) {
+        const int e = errno;
+        (void)!::write(report, &e, sizeof e);
+        ::_exit(127);
+    }
+    ::execve(file, argv, environ);
+    const int e = errno;
+    (void)!::write(report, &e, sizeof e);
+    ::_exit(127);
+}
+
 // Starts one run; on failure the result says why and nothing runs.
 Running start(const ProgramRun& run, const ProcessOptions& options, ProcessResult& result)
 {
     Running r;
+    const auto failed = [&](ProcessResult::Outcome outcome, int error) {
+        result.outcome = outcome;
+        result.error = error;
+        r.done = true;
+        return r;
+    };
+    const std::string file = find_program(run.program);
+    if (file.empty())
+        return failed(ProcessResult::Outcome::NotFound, ENOENT);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(run.program.c_str()));
     for (const std::string& a : run.args)
@@ -61,33 +131,42 @@ Running start(const ProgramRun& run, const ProcessOptions& options, ProcessResul
     argv.push_back(nullptr);
 
     int err_pipe[2] = {-1, -1};
-    if (options.capture_error_output && ::pipe2(err_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        result.outcome = ProcessResult::Outcome::StartFailed;
-        result.error = errno;
-        r.done = true;
-        return r;
+    int report[2] = {-1, -1};  // the child's errno when its program did not start
+    if ((options.capture_error_output && ::pipe2(err_pipe, O_CLOEXEC | O_NONBLOCK) != 0) ||
+        ::pipe2(report, O_CLOEXEC) != 0) {
+        const int e = errno;
+        for (int fd : {err_pipe[0], err_pipe[1], report[0], report[1]})
+            if (fd >= 0)
+                ::close(fd);
+        return failed(ProcessResult::Outcome::StartFailed, e);
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    if (options.capture_error_output)
-        posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
-    else
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const int rc = ::posix_spawnp(&r.pid, run.program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (options.capture_error_output)
+    const pid_t parent = ::getpid();
+    // A program left running on purpose (a viewer) is not ended with us.
+    const bool ends_with_parent = options.kill_at_bound;
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        become_program(file.c_str(), argv.data(), parent, ends_with_parent, err_pipe[1], report[1]);
+    const int fork_error = errno;
+    if (err_pipe[1] >= 0)
         ::close(err_pipe[1]);
-    if (rc != 0) {
-        if (options.capture_error_output)
+    ::close(report[1]);
+    int child_error = 0;
+    ssize_t n = 0;
+    if (pid > 0)
+        while ((n = ::read(report[0], &child_error, sizeof child_error)) < 0 && errno == EINTR) {
+        }
+    ::close(report[0]);
+    if (pid < 0 || n > 0) {
+        if (err_pipe[0] >= 0)
             ::close(err_pipe[0]);
-        result.outcome = rc == ENOENT ? ProcessResult::Outcome::NotFound : ProcessResult::Outcome::StartFailed;
-        result.error = rc;
-        r.done = true;
-        return r;
+        if (pid > 0)
+            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        const int e = pid < 0 ? fork_error : child_error;
+        return failed(e == ENOENT ? ProcessResult::Outcome::NotFound : ProcessResult::Outcome::StartFailed, e);
     }
-    r.error_fd = options.capture_error_output ? err_pipe[0] : -1;
+    r.pid = pid;
+    r.error_fd = err_pipe[0];
     return r;
 }
 

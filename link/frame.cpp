@@ -147,7 +147,7 @@ int wait_with_chunk(SerialChannel& channel, uint8_t expected_id, uint16_t count,
     int64_t empty_left_us = static_cast<int64_t>(count) * 1000;
     int64_t until_pump_us = kPumpEveryUs;
     for (;;) {
-        if (channel.cancel_wait)
+        if (wait_cancelled(channel))
             return 1;
         const int b = channel_next_byte(channel);
         if (b >= 0) {

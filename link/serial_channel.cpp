@@ -121,7 +121,14 @@ void poll_port(SerialChannel& channel, uint16_t ms)
     do {
         const int64_t left_ms = (end - c.now_us() + 999) / 1000;
         read_into_ring(channel, static_cast<int>(std::max<int64_t>(left_ms, 1)));
-    } while (c.now_us() < end && !channel.cancel_wait && !channel.hung_up);
+    } while (c.now_us() < end && !wait_cancelled(channel) && !channel.hung_up);
+}
+
+bool wait_cancelled(SerialChannel& channel)
+{
+    if (!channel.cancel_wait && channel.stop_requested && channel.stop_requested())
+        channel.cancel_wait = true;
+    return channel.cancel_wait;
 }
 
 void pump_messages(SerialChannel& channel)
@@ -140,7 +147,7 @@ void sleep_watching(SerialChannel& channel, uint32_t ms, const std::function<voi
     constexpr int64_t kBetweenUs = 200'000;
     int64_t left_us = static_cast<int64_t>(ms) * 1000;
     int64_t until_between_us = kBetweenUs;
-    while (left_us > 0 && !channel_hung_up(channel)) {
+    while (left_us > 0 && !channel_hung_up(channel) && !wait_cancelled(channel)) {
         const int64_t step = std::min({kStepUs, left_us, until_between_us});
         channel.clock->sleep_us(step);
         left_us -= step;

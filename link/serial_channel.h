@@ -46,6 +46,9 @@ struct SerialChannel {
     std::function<void()> message_pump;
     // A close request while an operation waits ends the wait as a time-out.
     bool cancel_wait = false;
+    // Asked at every step of a wait (an interrupt of the whole program):
+    // true sets cancel_wait.
+    std::function<bool()> stop_requested;
     // The port hung up (the device was unplugged) since it was opened: every
     // wait and pause ends at once, as a time-out. on_hang_up is told once,
     // the moment it is noticed.
@@ -77,9 +80,14 @@ void poll_port(SerialChannel& channel, uint16_t ms);
 // The bit rate of a mode text ("%ld,N,8,1"); 0 when it has none.
 long mode_text_baud(const std::string& mode_text);
 
+// Whether the running wait is to end: cancel_wait, set by a close request,
+// or set now because stop_requested answers true.
+bool wait_cancelled(SerialChannel& channel);
+
 void pump_messages(SerialChannel& channel);
 // Sleeps on the channel's clock, letting the window run every 200 ms. Both
-// sleeps end early when the port hangs up: there is no device to wait for.
+// sleeps end early when the port hangs up (there is no device to wait for)
+// or the wait is cancelled.
 void sleep_pumping(SerialChannel& channel, uint32_t ms);
 // Sleeps without letting the window run (pauses the device needs).
 void sleep_plain(SerialChannel& channel, uint32_t ms);

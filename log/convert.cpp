@@ -104,7 +104,7 @@ public:
         worker_.join();
         if (!out_.close())
             return false;
-        s_.log_line(name_);
+        s_.print_line(name_);
         s_.log_line(" CSV file created.");
         return true;
     }
@@ -240,7 +240,7 @@ int convert_log_file(Session& s, uint8_t flags)
             if (csv)
                 all_made = csv->finish() && all_made;
             if (all_made)
-                s.log_line(format("%s.*files generated", name.base.c_str()));
+                s.print_line(format("%s.*files generated", name.base.c_str()));
             // Only a KML made now is shown: one that GPSBabel did not make
             // has had its line (and an older one stays as it was).
             if (f.CheckBox_Google_Earth_View && kml_made) {

@@ -13,8 +13,13 @@
 
 namespace zr45 {
 
-std::string keep_incomplete_file(const std::string& kind, const std::string& name, ReplacingFile& file)
+std::string keep_incomplete_file(const std::string& kind, const std::string& name, ReplacingFile& file,
+                                 bool stopped)
 {
+    if (stopped) {
+        file.discard();
+        return format("Incomplete %s file not kept: the transfer was stopped", kind.c_str());
+    }
     if (file.target_kind() != PathKind::Free) {
         file.discard();
         return format("Incomplete %s file not kept: %s is as it was", kind.c_str(), name.c_str());
@@ -42,9 +47,14 @@ int read_log_info(Session& s)
     }
     const uint8_t* p = rx_payload(ch) + 1;
     area = LogArea{get_u32le(p), get_u32le(p + 4), get_u32le(p + 8), get_u32le(p + 12)};
-    s.log_line(format("DLG addr=%08xh,size=%08xh,cyc_start=%08xh,cyc_blank=%08xh", area.dlg_addr, area.size,
-                      area.cyc_start, area.cyc_blank));
+    s.log_line(log_area_line(area));
     return 0;
+}
+
+std::string log_area_line(const LogArea& area)
+{
+    return format("DLG addr=%08xh,size=%08xh,cyc_start=%08xh,cyc_blank=%08xh", area.dlg_addr, area.size,
+                  area.cyc_start, area.cyc_blank);
 }
 
 namespace {
@@ -157,7 +167,7 @@ int download_log(Session& s)
         else if (file.error() != 0)
             s.log_line(write_failed_line(name, file.error()));
         s.log_line("Failed to download log data!");
-        s.log_line(keep_incomplete_file("log", name, file));
+        s.log_line(keep_incomplete_file("log", name, file, ch.cancel_wait));
         fe.message_box("Download failed!");
     } else {
         f.Edit_StringGrid = f.Edit_Filename;

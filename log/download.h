@@ -18,11 +18,16 @@ class ReplacingFile;
 // What becomes of the file of a failed download, and the line that says so:
 // at a name that was free, what arrived is put in place ("Incomplete log file
 // kept: NAME (N bytes)"); a file that stood there stays as it was ("...
-// not kept: NAME is as it was").
-std::string keep_incomplete_file(const std::string& kind, const std::string& name, ReplacingFile& file);
+// not kept: NAME is as it was"). A transfer that was stopped (an interrupt,
+// the window closed) keeps nothing: the user asked for it to end.
+std::string keep_incomplete_file(const std::string& kind, const std::string& name, ReplacingFile& file,
+                                 bool stopped);
 
-// The log information request; 0 answered, 1 no port, 5 no answer.
+// The log information request; 0 answered, 1 no port, 5 no answer. The
+// answer is the device's log area, and log_area_line() of it in the log.
 int read_log_info(Session& s);
+// "DLG addr=...h,size=...h,cyc_start=...h,cyc_blank=...h".
+std::string log_area_line(const LogArea& area);
 // Downloads the log into the file named in Edit_Filename; 0 when done or
 // when there was nothing to do (no data), 1 on failure or when the file there
 // was kept (overwrite declined).

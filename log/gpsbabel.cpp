@@ -38,7 +38,7 @@ std::vector<ProcessResult> run_all(Session& s, const std::vector<ProgramRun>& pr
     options.while_waiting = [&s, &tick] {
         s.ui().set_progress(++tick / 4 % kRound + 1, kRound);
         pump_messages(s.device.channel);
-        return !s.device.channel.cancel_wait;
+        return !wait_cancelled(s.device.channel);
     };
     std::vector<ProcessResult> results = run_programs_and_wait(programs, options);
     s.ui().set_progress(0, 0);
@@ -100,7 +100,7 @@ std::vector<bool> run_gpsbabel(Session& s, const std::vector<GpsbabelRun>& runs)
         else {
             made[started[k]] = true;
             if (!run.made_line.empty())
-                s.log_line(run.made_line);
+                s.print_line(run.made_line);
         }
     }
     return made;

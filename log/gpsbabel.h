@@ -37,7 +37,7 @@ struct GpsbabelRun {
 // GPSBabel refused (it ended with a failure status) is run again without it,
 // and each distinct unfiltered_line of those that then succeeded is appended
 // once. For each run, in order: true when the output was made (and its
-// made_line is appended); otherwise a line "<output> not made: ..." says why
+// made_line is printed); otherwise a line "<output> not made: ..." says why
 // and the entry is false.
 std::vector<bool> run_gpsbabel(Session& s, const std::vector<GpsbabelRun>& runs);
 

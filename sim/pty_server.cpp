@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
@@ -51,6 +53,7 @@ void PtyServer::serve(const std::atomic<bool>& stop)
     std::vector<uint8_t> in(4096);
     std::vector<uint8_t> pending;
     size_t pending_pos = 0;
+    int64_t next_release_check = 0;
     while (!stop && master_ >= 0) {
         const int64_t now = clk.now_us();
         int timeout_ms = 50;
@@ -81,7 +84,30 @@ void PtyServer::serve(const std::atomic<bool>& stop)
         }
         if (model_.unplug_requested() && pending_pos >= pending.size() && !unread_by_pc())
             unplug();
+        // A few times a second is soon enough for a program opening the port.
+        if (clk.now_us() >= next_release_check) {
+            release_abandoned_port();
+            next_release_check = clk.now_us() + 100'000;
+        }
     }
+}
+
+// A program that holds the port marks it exclusive (TIOCEXCL) and locks it
+// (flock). Its close clears the mark; a kill does not, and the mark outlives
+// it here because the pseudo-terminal stands, where a real device's port is
+// released with its last close. So a mark that no lock backs is what a
+// killed holder left: cleared, the next program opens the port.
+void PtyServer::release_abandoned_port()
+{
+    int exclusive = 0;
+    if (slave_ < 0 || ::ioctl(slave_, TIOCGEXCL, &exclusive) != 0 || !exclusive)
+        return;
+    if (::flock(slave_, LOCK_EX | LOCK_NB) != 0)
+        return;  // its holder still runs
+    // The lock goes first: while the mark stands, no other program gets in
+    // between to find the port locked.
+    ::flock(slave_, LOCK_UN);
+    ::ioctl(slave_, TIOCNXCL);
 }
 
 // A hang-up throws away what the port holds unread: the cable goes once the

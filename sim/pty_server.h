@@ -22,6 +22,8 @@ public:
 private:
     // Whether bytes sent wait in the port, not read by the PC yet.
     bool unread_by_pc() const;
+    // Lets the next program open a port that a killed one held.
+    void release_abandoned_port();
 
     DeviceModel& model_;
     int master_ = -1;

@@ -234,8 +234,9 @@ TEST(IdentityWriteE2E, RefusedNameSendsNothing)
 {
     Rig rig;
     const RunResult r = rig.zr45({"username", "ABCDEFGH IJKLMNOP"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Username format Error(1~15 char)!\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.err.starts_with("zr45: username: NAME must have 1 to 15 characters")) << r.err;
+    EXPECT_EQ(r.out, "");
     EXPECT_TRUE(rig.trace_of("05 03").empty());
 }
 
@@ -262,9 +263,10 @@ TEST(IdentityWriteE2E, SerialTimeOutStillClearsAndSwitchesOff)
 TEST(IdentityWriteArgsE2E, RefusalsAndUsageErrors)
 {
     const RunResult text = run_zr45({"set-serial", "12a"});
-    EXPECT_EQ(text.status, 1);
-    EXPECT_EQ(text.err, "SNO format Error: \"12a\" is not a whole number!\n");
-    EXPECT_EQ(run_zr45({"set-serial", "1234567890"}).err, "SNO format Error!\n");
+    EXPECT_EQ(text.status, 2);
+    EXPECT_TRUE(text.err.starts_with("zr45: set-serial: N must be a whole number from 0 to 999999999, not 12a"))
+        << text.err;
+    EXPECT_EQ(run_zr45({"set-serial", "1234567890"}).status, 2);
     EXPECT_EQ(run_zr45({"set-serial", "--clear-log"}).status, 2);
     EXPECT_EQ(run_zr45({"set-serial", "1", "--reboot"}).status, 2);
     EXPECT_EQ(run_zr45({"username"}).status, 2);

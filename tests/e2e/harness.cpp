@@ -129,6 +129,8 @@ RunResult run_program_with(const std::string& program, const std::vector<std::st
         ::close(err[0]);
         if (!workdir.empty() && ::chdir(workdir.c_str()) != 0)
             ::_exit(126);
+        for (const std::string& setting : options.environment)
+            ::putenv(const_cast<char*>(setting.c_str()));
         if (options.file_size_limit > 0) {
             const rlimit limit{static_cast<rlim_t>(options.file_size_limit), RLIM_INFINITY};
             ::signal(SIGXFSZ, SIG_IGN);  // the write fails instead
@@ -142,12 +144,18 @@ RunResult run_program_with(const std::string& program, const std::vector<std::st
     ::close(err[1]);
     RunResult r;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_s);
-    bool out_open = true, err_open = true, timed_out = false, killed = false;
+    bool out_open = true, err_open = true, timed_out = false, killed = false, signalled = false;
     while (out_open || err_open) {
         if (options.kill_when && !killed && options.kill_when(pid)) {
             ::kill(pid, SIGKILL);
             killed = true;
         }
+        if (options.signal_when && !signalled)
+            if (const int signal = options.signal_when(pid, r)) {
+                ::kill(pid, signal);
+                signalled = true;
+            }
+        const bool watching = (options.kill_when && !killed) || (options.signal_when && !signalled);
         pollfd p[2] = {{out_open ? out[0] : -1, POLLIN, 0}, {err_open ? err[0] : -1, POLLIN, 0}};
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
@@ -156,7 +164,7 @@ RunResult run_program_with(const std::string& program, const std::vector<std::st
             break;
         }
         // A condition to watch is looked at again every millisecond.
-        ::poll(p, 2, options.kill_when && !killed ? 1 : static_cast<int>(left.count()));
+        ::poll(p, 2, watching ? 1 : static_cast<int>(left.count()));
         char buf[4096];
         for (int i = 0; i < 2; ++i) {
             if (!(p[i].revents & (POLLIN | POLLHUP)))

@@ -47,6 +47,12 @@ struct RunOptions {
     // Asked over and over while the program runs, with its process id: true
     // kills it at once (SIGKILL; status is then -1).
     std::function<bool(int pid)> kill_when;
+    // Asked over and over while the program runs, with its process id and
+    // what it printed so far: a signal number sends it that signal, once
+    // (0: not yet).
+    std::function<int(int pid, const RunResult& so_far)> signal_when;
+    // NAME=VALUE settings of its environment.
+    std::vector<std::string> environment;
 };
 RunResult run_program_with(const std::string& program, const std::vector<std::string>& args,
                            const RunOptions& options);

@@ -59,16 +59,14 @@ TEST_F(PoiE2E, UploadThenDownloadGivesTheSameCoordinates)
     EXPECT_EQ(down.err, "");
 }
 
-TEST_F(PoiE2E, ASlotWithAMalformedEditIsSkippedWithItsLine)
+TEST_F(PoiE2E, AMalformedEditIsAUsageErrorAndNothingIsSent)
 {
     auto sim = start();
     const RunResult r = zr45(sim->port(), {"poi-upload", "3=3,4", "2=abc", "1=1,2"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(poi_lines(r), (Lines{"POI#1(1.0000000,2.0000000) uploaded successfully.",
-                                   "POI#2 not uploaded: \"abc\" is not a latitude,longitude pair.",
-                                   "POI#3(3.0000000,4.0000000) uploaded successfully."}));
-    EXPECT_EQ(poi_requests(), (Lines{"31 00 80 96 98 00 00 2D 31 01", "31 02 80 C3 C9 01 00 5A 62 02"}));
-    EXPECT_EQ(r.out_lines().back(), "Device disconnected.");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.err.starts_with("zr45: poi-upload: slot 2: abc is not LAT,LON")) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(poi_requests(), Lines{});
 }
 
 TEST_F(PoiE2E, ASlotThatDoesNotAnswerFailsWhileTheOthersAreRead)

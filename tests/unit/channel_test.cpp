@@ -189,6 +189,25 @@ TEST_F(WaitTest, CancelEndsTheWaitAsATimeOut)
     EXPECT_LT(now_ms() - t0, 1000);
 }
 
+// A stop request (an interrupt) is seen at the next step of a wait (a
+// signal also ends the port's sleep at once) and ends the sleeps too; the
+// wait then counts as cancelled.
+TEST_F(WaitTest, AStopRequestEndsWaitsAndSleepsAtTheNextStep)
+{
+    model().faults.silent = true;
+    int64_t stop_at_ms = now_ms() + 300;
+    ch.stop_requested = [&] { return now_ms() >= stop_at_ms; };
+    EXPECT_EQ(wait_response(ch, msg::ACK, 20000), 1);
+    EXPECT_LE(now_ms() - stop_at_ms, 200);
+    EXPECT_TRUE(ch.cancel_wait);
+
+    ch.cancel_wait = false;
+    stop_at_ms = now_ms() + 50;
+    sleep_plain(ch, 10000);
+    EXPECT_LE(now_ms() - stop_at_ms, 20);
+    EXPECT_TRUE(ch.cancel_wait);
+}
+
 TEST_F(WaitTest, FineWaitReadsNineBytesAtATime)
 {
     send_command(ch, msg::SYNC);

@@ -397,7 +397,7 @@ TEST_F(ConvertTest, GpxAndKmlRunsGoTogetherWhileTheProgressBarMoves)
     const ScopedPath path(fake_gpsbabel(
         "PATH=/usr/bin:/bin\n"
         "out=\"\"; prev=\"\"; for a in \"$@\"; do [ \"$prev\" = -F ] && out=\"$a\"; prev=\"$a\"; done\n"
-        "name=$(basename \"$out\" | cut -d. -f2,3)\n"  // the output's hidden temporary: .NAME.XXXXXX
+        "name=$(basename \"$out\" | cut -d. -f2,3)\n"  // the output's hidden temporary: .NAME.zr45-PID-XXXXXX
         "echo \"start $(date +%s%N)\" >> \"times.$name\"\n"
         "sleep 1\n"
         "echo run > \"$out\"\n"
@@ -529,6 +529,24 @@ TEST(RunProgram, MissingProgramExitStatusAndErrorOutput)
     EXPECT_NE(r.exit_status, 0);
     EXPECT_NE(r.error_output.find("zr45-no-such-file"), std::string::npos);
     EXPECT_EQ(r.describe().rfind("failed (exit status ", 0), 0u) << r.describe();
+}
+
+// The child tells why its program did not start: no such file, or a file
+// that may not be run.
+TEST(RunProgram, AProgramThatCannotRunIsReportedWithItsReason)
+{
+    const fs::path dir = fs::temp_directory_path() / "zr45-start-test";
+    fs::remove_all(dir);
+    fs::create_directory(dir);
+    const std::string plain = (dir / "not-a-program").string();
+    std::ofstream(plain) << "text";
+    fs::permissions(plain, fs::perms::owner_read | fs::perms::owner_write);
+    const ProcessResult refused = run_program_and_wait(plain, {}, ProcessOptions{});
+    EXPECT_EQ(refused.outcome, ProcessResult::Outcome::StartFailed);
+    EXPECT_EQ(refused.describe(), "could not be started (Permission denied)");
+    EXPECT_EQ(run_program_and_wait((dir / "none").string(), {}, ProcessOptions{}).outcome,
+              ProcessResult::Outcome::NotFound);
+    fs::remove_all(dir);
 }
 
 TEST(RunProgram, ArgumentsReachTheProgramAsTheyAre)

@@ -15,6 +15,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace zr45 {
@@ -221,30 +222,47 @@ TEST_F(ReplacingFileTest, ALinkIsWrittenThroughAndStaysALink)
     EXPECT_EQ(names(), (std::set<std::string>{"link", "real"}));
 }
 
+// The id of a process that has ended.
+pid_t ended_process()
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(0);
+    ::waitpid(pid, nullptr, 0);
+    return pid;
+}
+
 // A named temporary is for another program to write by name: what a killed
-// run left of one goes at the next write of the same file, one that a
-// running writer holds stays.
+// run left of one, of any file in the folder, goes at the next write there;
+// one that a running writer holds, or whose maker still runs, stays.
 TEST_F(ReplacingFileTest, ANamedTemporaryLeftByAKilledRunIsRemovedButNotOneInUse)
 {
     ReplacingFile running(target(), Temporary::Named);
     ASSERT_TRUE(running.is_open());
     const fs::path held = running.temporary_path();
     EXPECT_EQ(held.parent_path(), dir);
-    EXPECT_EQ(held.filename().string().rfind(".out.csv.", 0), 0u);
-    EXPECT_EQ(held.filename().string().size(), std::string(".out.csv.XXXXXX").size());
-    write(dir / ".out.csv.Ab12Cd", "left by a killed run");
-    write(dir / ".out.csv.not-one", "another file");
+    const std::string ours = ".out.csv.zr45-" + std::to_string(::getpid()) + "-";
+    EXPECT_EQ(held.filename().string().rfind(ours, 0), 0u);
+    EXPECT_EQ(held.filename().string().size(), ours.size() + 6);
+    const std::string gone = std::to_string(ended_process());
+    const std::string live = std::to_string(::getppid());
+    for (const std::string& name : {".out.csv.zr45-" + gone + "-Ab12Cd", ".ride.gpx.zr45-" + gone + "-Xy34Zw"})
+        write(dir / name, "left by a killed run");
+    const std::set<std::string> stay = {".out.csv.not-one", ".out.csv.zr45-" + gone + "-short",
+                                        ".out.csv.zr45-" + live + "-Ab12Cd", "x.zr45-" + gone + "-Ab12Cd"};
+    for (const std::string& name : stay)
+        write(dir / name, "another file");
 
-    ReplacingFile next(target(), Temporary::Named);
+    ReplacingFile next((dir / "other.sbp").string(), Temporary::Named);
     ASSERT_TRUE(next.is_open());
-    EXPECT_FALSE(fs::exists(dir / ".out.csv.Ab12Cd"));
     EXPECT_TRUE(fs::exists(held));
-    EXPECT_TRUE(fs::exists(dir / ".out.csv.not-one"));
     write(next.temporary_path(), "by another program");
     ASSERT_TRUE(next.commit());
-    EXPECT_EQ(read(target()), "by another program");
+    EXPECT_EQ(read(dir / "other.sbp"), "by another program");
     running.discard();
-    EXPECT_EQ(names(), (std::set<std::string>{"out.csv", ".out.csv.not-one"}));
+    std::set<std::string> left = stay;
+    left.insert("other.sbp");
+    EXPECT_EQ(names(), left);
 }
 
 }  // namespace

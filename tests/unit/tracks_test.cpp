@@ -220,10 +220,10 @@ TEST_F(TracksTest, ConversionWritesEachTracksSentencesAndCountsAndNamesItsKml)
               "<Placemark><name>RIDER_000004711_TRK_1</name></Placemark></Folder></Document></kml>");
     // Six runs, never one for the empty track; each an argument list. A
     // track's GPX and KML runs go together, so their order is not fixed.
-    // GPSBabel writes a hidden temporary beside each output: ./.NAME.XXXXXX.
+    // GPSBabel writes a hidden temporary beside each output: ./.NAME.zr45-PID-XXXXXX.
     Lines calls = split_lines(read_file("gpsbabel.calls"));
     for (std::string& call : calls)
-        call = std::regex_replace(call, std::regex(R"(-F \./\.(\S+)\.[A-Za-z0-9]{6}$)"), "-F $1");
+        call = std::regex_replace(call, std::regex(R"(-F \./\.(\S+)\.zr45-[0-9]+-[A-Za-z0-9]{6}$)"), "-F $1");
     std::sort(calls.begin(), calls.end());
     Lines expected_calls = split_lines("-t -i nmea -f TRK0_142530.NMEA -o gpx -F TRK0_142530.NMEA.gpx\n"
               "-t -i nmea -f TRK0_142530.NMEA -o kml,lines=1,points=0,line_width=4,line_color=A000A000,floating=0 "

@@ -545,8 +545,8 @@ TEST(ShellActions, PortsPrintsTheSortedListAndDetectDriveFindsNoDeviceHere)
         EXPECT_EQ(line.rfind("/dev/", 0), 0u) << line;
 
     const e2e::RunResult drive = e2e::run_zr45({"detect-drive"});
-    EXPECT_EQ(drive.status, 0);
-    EXPECT_EQ(drive.out, "");
+    EXPECT_EQ(drive.status, 1);
+    EXPECT_EQ(drive.out, "No device drive holds a log file (GPSLOG.SBP)\n");
 
     EXPECT_EQ(e2e::run_zr45({"ports", "extra"}).status, 2);
     EXPECT_NE(e2e::run_zr45({"--help"}).out.find("detect-drive"), std::string::npos);
