@@ -63,7 +63,7 @@ OpenWindow& window_with_largest_log(int hz, bool large)
     }
     w = std::make_unique<OpenWindow>();
     zr45::PortDiscovery discovery;
-    discovery.source = [] { return std::optional<std::vector<std::string>>(std::vector<std::string>{}); };
+    discovery.source = [] { return std::optional<std::vector<zr45::SystemPort>>(std::vector<zr45::SystemPort>{}); };
     w->window = std::make_unique<zr45::TForm1>(w->store, std::move(discovery));
     w->window->resize(large ? QSize(1400, 900) : QSize(645, 608));
     w->window->show();
