@@ -1,9 +1,10 @@
 #include "host/file.h"
 
+#include "host/random_name.h"
+
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
-#include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,13 +66,7 @@ std::string resolve_links(std::string path)
 // A hidden name beside the target that nothing holds yet: ".NAME.XXXXXX".
 std::string temporary_name(const std::string& folder, const std::string& name)
 {
-    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    thread_local std::mt19937 random{std::random_device{}()};
-    std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
-    std::string suffix(kSuffixLength, ' ');
-    for (char& c : suffix)
-        c = kLetters[pick(random)];
-    return folder + "/." + name + "." + suffix;
+    return folder + "/." + name + "." + random_letters(kSuffixLength);
 }
 
 // Removes the hidden temporaries of `name` that no running writer holds (a
