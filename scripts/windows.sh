@@ -14,22 +14,7 @@ deps=$out/deps
 host=x86_64-w64-mingw32
 jobs=${ZR45_JOBS:-2}
 
-wanted=(g++-mingw-w64-x86-64-posix   # x86_64-w64-mingw32-g++-posix: std::thread and friends
-        wine wine64                  # the tests run zr45.exe under Wine
-        cmake ninja-build pkg-config g++ make
-        dpkg-dev                     # apt-get source unpacks with dpkg-source
-        tcl                          # SQLite's source makes its one-file form with tclsh
-        zip)
-missing=()
-for p in "${wanted[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+bash scripts/setup.sh windows
 
 # Debian's source packages come from the archives this machine already uses:
 # each binary entry of its apt sources is copied as a source entry.
