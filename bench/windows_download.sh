@@ -19,6 +19,7 @@ wineserver -p
 exec {sim_fd}< <(exec "$linux/zr45sim" --points 131071)
 sim_pid=$!
 read -r pty <&"$sim_fd"
+cat <&"$sim_fd" >/dev/null &   # whatever else it prints never fills the pipe
 ln -sfn "$pty" "$WINEPREFIX/dosdevices/com5"
 
 seconds() { local start end; start=$(date +%s.%N); "$@" >/dev/null 2>&1; end=$(date +%s.%N); awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f\n", b - a }'; }

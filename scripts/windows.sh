@@ -111,7 +111,7 @@ build_sqlite
 tests=${ZR45_WINDOWS_TESTS:-OFF}
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
+cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel "${launcher[@]}" \
   -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" -DZR45_WINDOWS_DEPS="$deps" \
   -DZR45_WINDOW=OFF -DZR45_BENCHMARKS=OFF -DBUILD_TESTING="$tests" >/dev/null
 targets=(zr45)

@@ -117,7 +117,7 @@ bool parse_track_points(const std::string& s, std::array<int, 4>& points)
         int64_t n = 0;
         if (!parse_long(s.substr(from, comma == std::string::npos ? std::string::npos : comma - from), n) || n < 0)
             return false;
-        v[t] = static_cast<int>(std::min(n, 100000L));
+        v[t] = static_cast<int>(std::min<int64_t>(n, 100000));
         from = comma + 1;
     }
     points = v;

@@ -57,7 +57,7 @@ private:
 
 class WindowsHostTest : public ::testing::Test {
 protected:
-    ScratchDir dir{"zr45_windows_"};
+    zr45::testing::ScratchDir dir{"zr45_windows_"};
     fs::path log = dir.path / "standin.log";
     ScopedEnv log_env{"ZR45_STANDIN_LOG", utf8_path(log)};
 
@@ -157,13 +157,15 @@ TEST_F(WindowsHostTest, AFileIsWrittenWholeOrNotAtAll)
             ASSERT_TRUE(f.is_open()) << f.error();
             ASSERT_TRUE(f.write("new bytes", 9));
             EXPECT_EQ(read_all(target), c.before ? c.before : "");
-            if (c.commit)
+            if (c.commit) {
                 EXPECT_TRUE(f.commit()) << f.error();
+            }
         }
-        if (c.after)
+        if (c.after) {
             EXPECT_EQ(read_all(target), c.after);
-        else
+        } else {
             EXPECT_FALSE(fs::exists(target));
+        }
         fs::remove(target);
         EXPECT_EQ(entries(dir.path), std::vector<std::string>{}) << "a temporary was left behind";
     }
@@ -175,7 +177,7 @@ TEST_F(WindowsHostTest, AFolderOrADeviceIsNeverReplaced)
     EXPECT_EQ(path_kind(utf8_path(dir.path / "folder")), PathKind::Folder);
     EXPECT_EQ(path_kind("NUL"), PathKind::Device);
     EXPECT_EQ(path_kind(utf8_path(dir.path / "free")), PathKind::Free);
-    for (const std::string target : {utf8_path(dir.path / "folder"), std::string("NUL")}) {
+    for (const std::string& target : {utf8_path(dir.path / "folder"), std::string("NUL")}) {
         ReplacingFile f(target);
         EXPECT_FALSE(f.is_open());
         EXPECT_TRUE(f.refused());
