@@ -12,9 +12,10 @@ rounds=${3:-3}
 work=$(mktemp -d "${TMPDIR:-/tmp}/zr45-bench.XXXXXX")
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" HOME=$work
 sim_pid=
-trap '[[ -n $sim_pid ]] && kill $sim_pid 2>/dev/null; wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
+trap '[[ -n $sim_pid ]] && kill $sim_pid 2>/dev/null; wineserver -k >/dev/null 2>&1; rm -rf "$work"' EXIT
 wineboot -i >/dev/null 2>&1
-wineserver -p
+wineserver -k >/dev/null 2>&1 || true
+wineserver -p >/dev/null 2>&1   # one server for every run
 
 exec {sim_fd}< <(exec "$linux/zr45sim" --points 131071)
 sim_pid=$!
