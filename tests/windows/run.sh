@@ -122,6 +122,18 @@ check "the KML too (two runs waited for)" grep -q "^stand-in: $nmea as kml" "$(n
 check "gpsbabel.exe got the name with its blank and umlaut as one argument" \
   sh -c "grep -cx '<$nmea>' '$work/standin.log' | grep -qx 2"
 
+# Nothing zr45.exe started outlives it: GPSBabel waits for ever here, and
+# ends with zr45.exe when that is killed (its job object).
+cp "$work/win/ride.sbp" "$work/win/jobtest.sbp"
+(cd "$work/win" && ZR45_STANDIN_DELAY_MS=3600000 wine "$exe" convert jobtest.sbp --gpx >job.out 2>&1 &)
+for _ in $(seq 300); do grep -qix '<jobtest.nmea>' "$work/standin.log" 2>/dev/null && break; sleep 0.1; done
+standin_running() { pgrep -f 'jobtest\.NMEA' >/dev/null; }
+check "gpsbabel.exe runs while zr45.exe waits for it" standin_running
+wine taskkill /f /im zr45.exe >/dev/null 2>&1
+gone=no
+for _ in $(seq 300); do standin_running || { gone=yes; break; }; sleep 0.1; done
+check "gpsbabel.exe ends with zr45.exe when that is killed" test $gone = yes
+
 # The port list from a table the test writes into the prefix's registry.
 for n in 10 2 33; do
   wine reg add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v "\\Device\\Zr45Test$n" /t REG_SZ /d "COM$n" /f >/dev/null 2>&1
