@@ -25,7 +25,8 @@ tests=(libgtest-dev libgmock-dev libbenchmark-dev gpsbabel xvfb xauth
 # needs), Wine for its tests, and what builds libxml2 and SQLite from
 # Debian's source packages (apt-get source unpacks with dpkg-source; SQLite
 # makes its one-file form with tclsh).
-windows=(g++-mingw-w64-x86-64-posix wine wine64 cmake ninja-build pkg-config g++ make dpkg-dev tcl zip)
+windows=(g++-mingw-w64-x86-64-posix wine wine64 cmake ninja-build pkg-config g++ make dpkg-dev tcl zip
+         procps)   # pgrep, by which the tests under Wine see what runs
 
 job=${1:-tests}
 case $job in
