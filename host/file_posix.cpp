@@ -154,14 +154,6 @@ ReplacingFile::ReplacingFile(const std::string& target, Temporary temporary)
     ::flock(fd_, LOCK_EX | LOCK_NB);
 }
 
-ReplacingFile::~ReplacingFile() { discard(); }
-
-void ReplacingFile::fail(int error)
-{
-    if (error_ == 0)
-        error_ = error != 0 ? error : EIO;
-}
-
 bool ReplacingFile::write(const void* bytes, size_t count)
 {
     if (fd_ < 0 || error_ != 0)
