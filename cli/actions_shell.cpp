@@ -5,6 +5,7 @@
 #include "connection/log_drive.h"
 #include "connection/port_list.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace zr45::cli {
@@ -18,8 +19,13 @@ int print_ports(Session& s)
         s.ui().message_box("The system's serial port list cannot be read.");
         return 1;
     }
-    for (const std::string& port : *ports)
+    // The list writes "COM  5" as the window's box shows it; a script and
+    // --port take "COM5".
+    for (std::string port : *ports) {
+        if (port.rfind("COM ", 0) == 0)
+            port.erase(std::remove(port.begin() + 3, port.end(), ' '), port.end());
         std::printf("%s\n", port.c_str());
+    }
     std::fflush(stdout);
     return 0;
 }

@@ -2,7 +2,9 @@
 
 #include "connection/connection.h"
 #include "connection/port_list.h"
+#include "host/desktop.h"
 #include "host/interrupt.h"
+#include "host/path.h"
 #include "host/process.h"
 #include "host/terminal.h"
 #include "logbook/logbook_ops.h"
@@ -145,18 +147,7 @@ std::optional<std::string> CliFrontEnd::choose_open_file(const std::string&, con
     return f;
 }
 
-// The desktop's handler through xdg-open, given the target as an argument
-// (never through a shell). A handler that is still running after a few
-// seconds is the viewer itself: the file was opened.
-bool CliFrontEnd::open_with_desktop(const std::string& target)
-{
-    ProcessOptions options;
-    options.bound = std::chrono::seconds(10);
-    options.kill_at_bound = false;
-    options.capture_error_output = false;
-    const ProcessResult r = run_program_and_wait("xdg-open", {target}, options);
-    return r.succeeded() || r.outcome == ProcessResult::Outcome::StillRunning;
-}
+bool CliFrontEnd::open_with_desktop(const std::string& target) { return zr45::open_with_desktop(target); }
 
 void CliFrontEnd::close_progress_line()
 {
@@ -262,7 +253,7 @@ int run(int argc, char** argv)
     }
     if (inv.dir) {
         std::error_code ec;
-        std::filesystem::current_path(*inv.dir, ec);
+        std::filesystem::current_path(native_path(*inv.dir), ec);
         if (ec) {
             std::fprintf(stderr, "zr45: cannot change to %s\n", inv.dir->c_str());
             return 1;

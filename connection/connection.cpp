@@ -83,11 +83,13 @@ std::string port_device_name(const std::string& port_text)
     if (port_text.find('/') != std::string::npos || port_text.find('\\') != std::string::npos)
         return port_text;
     const uint8_t n = port_number_from_list(port_text);
+    if (n == 0)
+        return {};
 #if defined(_WIN32)
     return format("COM%d", n);
 #else
     // COM1 is the first serial port, as DOS and Wine count them.
-    return n ? format("/dev/ttyS%d", n - 1) : std::string();
+    return format("/dev/ttyS%d", n - 1);
 #endif
 }
 

@@ -3,6 +3,7 @@
 #include "connection/connection.h"
 #include "connection/settings.h"
 #include "core/session.h"
+#include "host/path.h"
 #include "link/frame.h"
 #include "link/messages.h"
 #include "model/text.h"
@@ -98,7 +99,7 @@ std::string default_log_file_name(const Session& s)
                                     date_text(s).c_str(), time_text(s).c_str());
     std::error_code ec;
     const std::filesystem::path dir = std::filesystem::current_path(ec);
-    return (dir / name).string();
+    return utf8_path(dir / native_path(name));
 }
 
 }  // namespace zr45

@@ -1,6 +1,7 @@
 #include "connection/log_drive.h"
 
 #include "core/session.h"
+#include "host/path.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -35,9 +36,9 @@ int detect_log_drive(Session& s, const DriveRoots& roots)
     const auto volume = find_device_volume(roots);
     if (!volume)
         return 0;
-    const std::string path = (fs::path(*volume) / "GPSLOG.SBP").string();
+    const std::string path = utf8_path(native_path(*volume) / "GPSLOG.SBP");
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec))
+    if (!fs::is_regular_file(native_path(path), ec))
         return 0;
     s.form.OpenDialog1_file_name = path;
     s.ui().message_box(path);

@@ -2,6 +2,7 @@
 
 #include "core/session.h"
 #include "host/file.h"
+#include "host/path.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -293,7 +294,7 @@ bool write_kml_name(Session& s, const std::string& path, const std::string& name
     };
     std::string text;
     {
-        std::FILE* f = std::fopen(path.c_str(), "rb");
+        std::FILE* f = open_file(path, "rb");
         if (!f)
             return fail(std::string("it cannot be read (") + std::strerror(errno) + ")");
         char buffer[65536];

@@ -1,11 +1,12 @@
 #include "host/file.h"
 
+#include "host/random_name.h"
+
 #include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
-#include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,13 +72,7 @@ constexpr char kMark[] = ".zr45-";
 // A hidden name beside the target that nothing holds yet.
 std::string temporary_name(const std::string& folder, const std::string& name)
 {
-    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    thread_local std::mt19937 random{std::random_device{}()};
-    std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
-    std::string suffix(kSuffixLength, ' ');
-    for (char& c : suffix)
-        c = kLetters[pick(random)];
-    return folder + "/." + name + kMark + std::to_string(::getpid()) + "-" + suffix;
+    return folder + "/." + name + kMark + std::to_string(::getpid()) + "-" + random_letters(kSuffixLength);
 }
 
 // The id of the process that made a temporary of ours of that name, 0 for
@@ -186,14 +181,6 @@ ReplacingFile::ReplacingFile(const std::string& target, Temporary temporary)
     }
     // Held until the file is in place: no other writer takes it for a left one.
     ::flock(fd_, LOCK_EX | LOCK_NB);
-}
-
-ReplacingFile::~ReplacingFile() { discard(); }
-
-void ReplacingFile::fail(int error)
-{
-    if (error_ == 0)
-        error_ = error != 0 ? error : EIO;
 }
 
 bool ReplacingFile::write(const void* bytes, size_t count)

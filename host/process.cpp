@@ -25,7 +25,9 @@ std::string ProcessResult::describe() const
     if (exit_status == 0)
         return "succeeded";
     std::string text = "failed (exit status " + std::to_string(exit_status) + ")";
-    const std::string first_line = error_output.substr(0, error_output.find('\n'));
+    std::string first_line = error_output.substr(0, error_output.find('\n'));
+    if (!first_line.empty() && first_line.back() == '\r')  // a Windows program's line end
+        first_line.pop_back();
     if (!first_line.empty())
         text += ": " + first_line;
     return text;

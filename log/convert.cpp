@@ -1,6 +1,7 @@
 #include "log/convert.h"
 
 #include "core/session.h"
+#include "host/path.h"
 #include "log/gpsbabel.h"
 #include "log/output_file.h"
 #include "log/plt.h"
@@ -77,7 +78,7 @@ bool make_with_gpsbabel(Session& s, const std::string& base, bool nmea_made, uin
 bool file_exists(const std::string& path)
 {
     std::error_code ec;
-    return !path.empty() && std::filesystem::exists(path, ec);
+    return !path.empty() && std::filesystem::exists(native_path(path), ec);
 }
 
 // The records of a log file read in the browser's CSV form, made on a thread
@@ -245,7 +246,7 @@ int convert_log_file(Session& s, uint8_t flags)
             // has had its line (and an older one stays as it was).
             if (f.CheckBox_Google_Earth_View && kml_made) {
                 std::error_code ec;
-                const std::string kml = std::filesystem::absolute(kml_name(name.base), ec).string();
+                const std::string kml = utf8_path(std::filesystem::absolute(native_path(kml_name(name.base)), ec));
                 if (!s.ui().open_with_desktop(kml)) {
                     s.log_line(kml_name(name.base) + " could not be opened");
                     all_made = false;

@@ -2,6 +2,7 @@
 
 #include "analysis/results_table.h"
 #include "analysis/speed_results.h"
+#include "host/path.h"
 #include "model/text.h"
 #include "tracks/track_file.h"
 
@@ -254,7 +255,7 @@ std::pair<std::string, int32_t> header_user_and_serial(const uint8_t* header)
     const size_t second = text.find(',', first + 1);
     const std::string serial = text.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
     char* end = nullptr;
-    const long value = std::strtol(serial.c_str(), &end, 10);
+    const long long value = std::strtoll(serial.c_str(), &end, 10);
     if (serial.empty() || *end != '\0')
         return {text.substr(0, first), 0};
     return {text.substr(0, first), static_cast<int32_t>(value)};
@@ -340,16 +341,16 @@ bool Logbook::open(const std::string& path)
 bool Logbook::open_file(const std::string& path)
 {
     namespace fs = std::filesystem;
-    const fs::path folder = fs::path(path).parent_path();
+    const fs::path folder = native_path(path).parent_path();
     std::error_code ec;
     if (!folder.empty() && !fs::is_directory(folder, ec) && !fs::create_directories(folder, ec) && ec)
-        return fail(format("cannot make its folder %s (%s)", folder.c_str(), ec.message().c_str()));
-    const fs::file_status st = fs::status(path, ec);
+        return fail(format("cannot make its folder %s (%s)", utf8_path(folder).c_str(), ec.message().c_str()));
+    const fs::file_status st = fs::status(native_path(path), ec);
     const bool exists = fs::exists(st);
     if (exists && !fs::is_regular_file(st))
         return fail("not a file");
 
-    if (exists && fs::file_size(path, ec) > 0 && !ec) {
+    if (exists && fs::file_size(native_path(path), ec) > 0 && !ec) {
         // A first look through a read-only connection, which cannot change
         // another program's file whatever state it is in.
         if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)

@@ -1,6 +1,8 @@
 #include "logbook/logbook_ops.h"
 
 #include "core/session.h"
+#include "host/path.h"
+#include "host/user_folders.h"
 #include "log/browse.h"
 #include "log/output_file.h"
 #include "log/results.h"
@@ -12,17 +14,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 
 namespace zr45 {
 
 namespace {
-
-std::string env(const char* name)
-{
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
 
 bool open_logbook(Session& s, Logbook& book, const std::string& path)
 {
@@ -163,11 +158,9 @@ void print_table(Session& s, std::vector<std::vector<std::string>> table, const 
 
 std::string default_logbook_path()
 {
-    if (std::string p = env("ZR45_LOGBOOK"); !p.empty())
+    if (std::string p = environment_value("ZR45_LOGBOOK").value_or(""); !p.empty())
         return p;
-    if (std::string data = env("XDG_DATA_HOME"); !data.empty())
-        return data + "/zr45/logbook.sqlite";
-    return env("HOME") + "/.local/share/zr45/logbook.sqlite";
+    return utf8_path(native_path(user_data_folder()) / "zr45" / "logbook.sqlite");
 }
 
 int add_to_logbook(Session& s, const std::string& logbook, const std::vector<std::string>& files)

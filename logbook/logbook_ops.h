@@ -16,7 +16,7 @@ namespace zr45 {
 class Session;
 
 // $ZR45_LOGBOOK, else $XDG_DATA_HOME/zr45/logbook.sqlite, else
-// ~/.local/share/zr45/logbook.sqlite.
+// ~/.local/share/zr45/logbook.sqlite (on Windows %LOCALAPPDATA%\zr45\logbook.sqlite).
 std::string default_logbook_path();
 
 // Adds log files, a line per session found ("<file>: session <start>, <n>

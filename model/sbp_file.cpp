@@ -1,5 +1,6 @@
 #include "model/sbp_file.h"
 
+#include "host/path.h"
 #include "link/frame.h"
 #include "model/text.h"
 
@@ -169,9 +170,9 @@ LogFileData read_log_file(const std::string& path)
     };
     std::error_code ec;
     // A folder opens for reading on some systems; its reads then fail.
-    if (std::filesystem::is_directory(path, ec))
+    if (std::filesystem::is_directory(native_path(path), ec))
         return refuse(140, reason_text("it cannot be opened", EISDIR));
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(open_file(path, "rb"), std::fclose);
     if (!f)
         return refuse(140, reason_text("it cannot be opened", errno));
     // The size only sizes the first allocation: the reads decide the length,

@@ -5,7 +5,11 @@
 
 namespace zr45 {
 
-#if defined(__GNUC__)
+// MinGW takes "printf" for Microsoft's format; the GNU one is the one the
+// runtime is built to follow (__USE_MINGW_ANSI_STDIO) and that %zu and %Lf need.
+#if defined(__MINGW32__)
+#define ZR45_PRINTF_LIKE __attribute__((format(gnu_printf, 1, 2)))
+#elif defined(__GNUC__)
 #define ZR45_PRINTF_LIKE __attribute__((format(printf, 1, 2)))
 #else
 #define ZR45_PRINTF_LIKE

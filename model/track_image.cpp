@@ -1,5 +1,6 @@
 #include "model/track_image.h"
 
+#include "host/path.h"
 #include "link/frame.h"
 #include "model/nmea.h"
 #include "model/sbp_file.h"
@@ -104,7 +105,7 @@ std::string track_display_name(const DeviceIdentity& identity, int track)
 TrackFile read_track_file(const std::string& path)
 {
     TrackFile file;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = open_file(path, "rb");
     if (!f)
         return file;
     auto image = std::make_unique<TrackImage>();

@@ -3,6 +3,7 @@
 # tests and the demo, configures and builds everything into build/.
 #   bash scripts/setup.sh            what the tests and the demo need; builds build/
 #   bash scripts/setup.sh package    what the Debian package's build needs (scripts/package.sh)
+#   bash scripts/setup.sh windows    what zr45.exe's build and its tests under Wine need (scripts/windows.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,11 +22,19 @@ tests=(libgtest-dev libgmock-dev libbenchmark-dev gpsbabel xvfb xauth
        clang-14 libclang-rt-14-dev llvm-14   # the sanitizer build (scripts/test.sh)
        lintian man-db desktop-file-utils)   # the checks of the Debian package
 
+# zr45.exe: the cross-compiler (its POSIX thread model, which std::thread
+# needs), Wine for its tests, and what builds libxml2 and SQLite from
+# Debian's source packages (apt-get source unpacks with dpkg-source; SQLite
+# makes its one-file form with tclsh).
+windows=(g++-mingw-w64-x86-64-posix wine wine64 cmake ninja-build pkg-config g++ make dpkg-dev tcl zip
+         procps)   # pgrep, by which the tests under Wine see what runs
+
 job=${1:-tests}
 case $job in
   package) wanted=("${programs[@]}" "${package[@]}") ;;
   tests) wanted=("${programs[@]}" "${package[@]}" "${tests[@]}") ;;
-  *) echo "usage: $0 [package]" >&2; exit 2 ;;
+  windows) wanted=("${windows[@]}") ;;
+  *) echo "usage: $0 [package|windows]" >&2; exit 2 ;;
 esac
 missing=()
 for p in "${wanted[@]}"; do

@@ -14,18 +14,18 @@ namespace zr45::sim {
 
 namespace {
 
-bool parse_long(const std::string& s, long& out)
+bool parse_long(const std::string& s, int64_t& out)
 {
     char* end = nullptr;
-    out = std::strtol(s.c_str(), &end, 0);
+    out = std::strtoll(s.c_str(), &end, 0);
     return !s.empty() && end && *end == '\0';
 }
 
 // A byte in hex ("4B").
-bool parse_hex_byte(const std::string& s, long& out)
+bool parse_hex_byte(const std::string& s, int64_t& out)
 {
     char* end = nullptr;
-    out = std::strtol(s.c_str(), &end, 16);
+    out = std::strtoll(s.c_str(), &end, 16);
     return end && *end == '\0' && out >= 0 && out <= 255;
 }
 
@@ -33,7 +33,7 @@ bool parse_hex_byte(const std::string& s, long& out)
 bool parse_key(const std::string& s, int& key)
 {
     const auto colon = s.find(':');
-    long id = 0, sub = 0;
+    int64_t id = 0, sub = 0;
     if (!parse_hex_byte(s.substr(0, colon), id) ||
         (colon != std::string::npos && !parse_hex_byte(s.substr(colon + 1), sub)))
         return false;
@@ -45,7 +45,7 @@ bool parse_key(const std::string& s, int& key)
 bool parse_range(const std::string& s, int& first, int& count)
 {
     const auto colon = s.find(':');
-    long k = 0, n = 1;
+    int64_t k = 0, n = 1;
     if (!parse_long(s.substr(0, colon), k) || k < 1)
         return false;
     if (colon != std::string::npos && (!parse_long(s.substr(colon + 1), n) || n < 0))
@@ -63,7 +63,7 @@ bool parse_unplug(const std::string& s, Faults& faults)
     const std::string head = s.substr(0, plus);
     const auto at = head.find('@');
     int key = 0;
-    long k = 1, ms = -1;
+    int64_t k = 1, ms = -1;
     if (!parse_key(head.substr(0, at), key) || (at != std::string::npos && (!parse_long(head.substr(at + 1), k) || k < 1)) ||
         (plus != std::string::npos && (!parse_long(s.substr(plus + 1), ms) || ms < 0)))
         return false;
@@ -78,9 +78,9 @@ bool parse_poi(const std::string& s, DeviceState& state)
 {
     const auto eq = s.find('=');
     const auto comma = s.find(',');
-    long n = 0, lat = 0, lon = 0;
+    int64_t n = 0, lat = 0, lon = 0;
     if (eq == std::string::npos || comma == std::string::npos || comma < eq || !parse_long(s.substr(0, eq), n) ||
-        n < 1 || n > static_cast<long>(state.poi.size()) || !parse_long(s.substr(eq + 1, comma - eq - 1), lat) ||
+        n < 1 || n > static_cast<int64_t>(state.poi.size()) || !parse_long(s.substr(eq + 1, comma - eq - 1), lat) ||
         !parse_long(s.substr(comma + 1), lon) || lat < INT32_MIN || lat > INT32_MAX || lon < INT32_MIN ||
         lon > INT32_MAX)
         return false;
@@ -96,7 +96,7 @@ bool parse_top_speeds(const std::string& s, std::array<uint16_t, 20>& out)
         const size_t comma = s.find(',', from);
         if ((comma == std::string::npos) != (i + 1 == out.size()))
             return false;
-        long v = 0;
+        int64_t v = 0;
         if (!parse_long(s.substr(from, comma - from), v) || v < 0 || v > 0xFFFF)
             return false;
         out[i] = static_cast<uint16_t>(v);
@@ -114,10 +114,10 @@ bool parse_track_points(const std::string& s, std::array<int, 4>& points)
         const size_t comma = s.find(',', from);
         if ((comma == std::string::npos) != (t + 1 == v.size()))
             return false;
-        long n = 0;
+        int64_t n = 0;
         if (!parse_long(s.substr(from, comma == std::string::npos ? std::string::npos : comma - from), n) || n < 0)
             return false;
-        v[t] = static_cast<int>(std::min(n, 100000L));
+        v[t] = static_cast<int>(std::min<int64_t>(n, 100000));
         from = comma + 1;
     }
     points = v;
@@ -139,7 +139,7 @@ bool parse_hex32(const std::string& s, uint32_t& out)
 bool parse_snr(const std::string& s, SimSelfTest& t)
 {
     const auto colon = s.find(':');
-    long snr = 0, sid = 0;
+    int64_t snr = 0, sid = 0;
     if (colon == std::string::npos || !parse_long(s.substr(0, colon), snr) || !parse_long(s.substr(colon + 1), sid) ||
         snr < 0 || snr > 255 || sid < 0 || sid > 255)
         return false;
@@ -318,8 +318,8 @@ std::string apply_options(const std::vector<std::string>& args, DeviceModel& m)
                 return "zr45sim: " + a + " needs a value (" + known->value + ")";
             v = args[++i];
         }
-        long n = 0;
-        long n2 = 0;
+        int64_t n = 0;
+        int64_t n2 = 0;
         int key = 0;
         if (a == "--extended") {
             extended_asked = true;

@@ -1,5 +1,6 @@
 #include "tracks/fit_reader.h"
 
+#include "host/path.h"
 #include "host/process.h"
 #include "tracks/gpx_reader.h"
 
@@ -8,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace zr45 {
 
@@ -145,20 +145,19 @@ TrackRead FitReader::read(const std::string& path, const std::string& bytes) con
 {
     TrackRead result;
     // GPSBabel writes the points as GPX into a file of ours, removed after.
-    std::string out = (std::filesystem::temp_directory_path() / "zr45-fit-XXXXXX").string();
-    const int fd = mkstemp(out.data());
-    if (fd < 0) {
+    const std::string out = make_temporary_file("zr45-fit-");
+    if (out.empty()) {
         result.error = path + ": no temporary file for GPSBabel's output";
         return result;
     }
-    close(fd);
     const ProcessResult run = run_program_and_wait(
         "gpsbabel", {"-i", "garmin_fit", "-f", path, "-o", "gpx,gpxver=1.0", "-F", out}, ProcessOptions{});
-    std::ifstream in(out, std::ios::binary);
+    std::ifstream in(native_path(out), std::ios::binary);
     std::ostringstream gpx;
     gpx << in.rdbuf();
     in.close();
-    std::filesystem::remove(out);
+    std::error_code ec;
+    std::filesystem::remove(native_path(out), ec);
     if (!run.succeeded()) {
         result.error = path + ": GPSBabel cannot read it as FIT: gpsbabel " + run.describe();
         return result;

@@ -1,6 +1,7 @@
 #include "tracks/track_file.h"
 
 #include "analysis/speed_track.h"
+#include "host/path.h"
 #include "model/sbp_file.h"
 #include "tracks/fit_reader.h"
 #include "tracks/gpx_reader.h"
@@ -66,7 +67,7 @@ namespace {
 // The first bytes of a file, enough for the readers to know their format.
 bool file_head(const std::string& path, std::string& head, std::string& error)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(native_path(path), std::ios::binary);
     if (!in) {
         error = path + ": it cannot be opened (" + std::strerror(errno) + ")";
         return false;
@@ -80,7 +81,7 @@ bool file_head(const std::string& path, std::string& head, std::string& error)
 TrackRead read_other_logger(const std::string& path, const TrackReader& reader)
 {
     TrackRead result;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(native_path(path), std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     if (!in || in.bad()) {

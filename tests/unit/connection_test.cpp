@@ -47,7 +47,11 @@ TEST(PortAndBaud, PortNumberFromTheBoxText)
 TEST(PortAndBaud, DeviceNameForPathsAndComNames)
 {
     EXPECT_EQ(port_device_name("/dev/pts/7"), "/dev/pts/7");
+#if defined(_WIN32)
+    EXPECT_EQ(port_device_name("COM3"), "COM3");
+#else
     EXPECT_EQ(port_device_name("COM3"), "/dev/ttyS2");
+#endif
     EXPECT_EQ(port_device_name("COM"), "");
 }
 
@@ -85,7 +89,9 @@ TEST_F(ConnectTest, SuccessFillsIdentityCaptionAndLinkSettings)
     EXPECT_EQ(f.BitBtn_connect, "Disconnect");
     EXPECT_FALSE(f.ComboBox_COM_enabled);
     EXPECT_TRUE(f.Button_Power_Off_enabled);
-    EXPECT_TRUE(f.Edit_Filename.ends_with("/RIDER_000004711_20261214_134500.sbp")) << f.Edit_Filename;
+    const char separator = static_cast<char>(std::filesystem::path::preferred_separator);
+    EXPECT_TRUE(f.Edit_Filename.ends_with(separator + std::string("RIDER_000004711_20261214_134500.sbp")))
+        << f.Edit_Filename;
     EXPECT_EQ(s.device.link_settings.baud_index, 8);
     EXPECT_EQ(s.device.link_settings.port_path, "/dev/sim");
     EXPECT_TRUE(ui.boxes.empty());

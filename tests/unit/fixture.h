@@ -75,15 +75,21 @@ public:
 // Sets PATH for one test.
 class ScopedPath {
 public:
-    explicit ScopedPath(const std::string& path) : old_(std::getenv("PATH") ? std::getenv("PATH") : "")
-    {
-        ::setenv("PATH", path.c_str(), 1);
-    }
-    ~ScopedPath() { ::setenv("PATH", old_.c_str(), 1); }
+    explicit ScopedPath(const std::string& path) : old_(std::getenv("PATH") ? std::getenv("PATH") : "") { set(path); }
+    ~ScopedPath() { set(old_); }
     ScopedPath(const ScopedPath&) = delete;
     ScopedPath& operator=(const ScopedPath&) = delete;
 
 private:
+    static void set(const std::string& path)
+    {
+#ifdef _WIN32
+        ::_putenv_s("PATH", path.c_str());
+#else
+        ::setenv("PATH", path.c_str(), 1);
+#endif
+    }
+
     std::string old_;
 };
 

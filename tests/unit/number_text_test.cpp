@@ -1,6 +1,7 @@
 // The number writers give exactly what printf gives for the conversions the
 // log writers use.
 #include "model/number_text.h"
+#include "model/text.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@
 namespace zr45 {
 namespace {
 
-std::string printed(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string printed(const char* fmt, ...) ZR45_PRINTF_LIKE;
 std::string printed(const char* fmt, ...)
 {
     char buf[128];
