@@ -29,13 +29,13 @@ bool port_before(const std::string& a, const std::string& b)
 
 }  // namespace
 
-std::optional<std::vector<std::string>> system_serial_ports()
+std::optional<std::vector<SystemPort>> system_serial_ports()
 {
     HKEY key = nullptr;
     const LONG opened = RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key);
     // Windows makes the key with the first port: without one there is none.
     if (opened == ERROR_FILE_NOT_FOUND)
-        return std::vector<std::string>{};
+        return std::vector<SystemPort>{};
     if (opened != ERROR_SUCCESS)
         return std::nullopt;
     std::vector<std::string> names;
@@ -60,7 +60,12 @@ std::optional<std::vector<std::string>> system_serial_ports()
     RegCloseKey(key);
     std::sort(names.begin(), names.end(), port_before);
     names.erase(std::unique(names.begin(), names.end()), names.end());
-    return names;
+    // The table says nothing of the hardware behind a port, and the ports stay
+    // in number order.
+    std::vector<SystemPort> ports;
+    for (std::string& name : names)
+        ports.push_back({std::move(name), "", false});
+    return ports;
 }
 
 }  // namespace zr45

@@ -33,4 +33,15 @@ std::string ProcessResult::describe() const
     return text;
 }
 
+std::optional<EarlyEnd> early_end(const ProcessOptions& options, std::chrono::steady_clock::time_point deadline)
+{
+    if (options.while_waiting && !options.while_waiting())
+        return EarlyEnd{ProcessResult::Outcome::Cancelled, true};
+    if (std::chrono::steady_clock::now() < deadline)
+        return std::nullopt;
+    if (options.kill_at_bound)
+        return EarlyEnd{ProcessResult::Outcome::TimedOut, true};
+    return EarlyEnd{ProcessResult::Outcome::StillRunning, false};
+}
+
 }  // namespace zr45

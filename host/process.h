@@ -5,6 +5,7 @@
 // keep its window alive meanwhile.
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,5 +62,15 @@ struct ProgramRun {
 // that of the slowest. The bound and a stop from while_waiting apply to all
 // the runs still going. The results are in the order of the runs.
 std::vector<ProcessResult> run_programs_and_wait(const std::vector<ProgramRun>& runs, const ProcessOptions& options);
+
+// For each system's wait: how the runs still going end when the wait stops
+// before they do (a stop from while_waiting cancels them; the bound kills them
+// or leaves them running), or nothing while the wait goes on. Asks
+// while_waiting once.
+struct EarlyEnd {
+    ProcessResult::Outcome outcome;
+    bool kill;
+};
+std::optional<EarlyEnd> early_end(const ProcessOptions& options, std::chrono::steady_clock::time_point deadline);
 
 }  // namespace zr45

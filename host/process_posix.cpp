@@ -220,19 +220,10 @@ std::vector<ProcessResult> run_programs_and_wait(const std::vector<ProgramRun>& 
         }
         if (!going())
             break;
-        const bool cancelled = options.while_waiting && !options.while_waiting();
-        const bool at_bound = std::chrono::steady_clock::now() >= deadline;
-        if (cancelled || at_bound) {
-            for (size_t i = 0; i < runs.size(); ++i) {
-                if (running[i].done)
-                    continue;
-                if (cancelled)
-                    stop(running[i], results[i], ProcessResult::Outcome::Cancelled, true);
-                else if (options.kill_at_bound)
-                    stop(running[i], results[i], ProcessResult::Outcome::TimedOut, true);
-                else
-                    stop(running[i], results[i], ProcessResult::Outcome::StillRunning, false);
-            }
+        if (const std::optional<EarlyEnd> end = early_end(options, deadline)) {
+            for (size_t i = 0; i < runs.size(); ++i)
+                if (!running[i].done)
+                    stop(running[i], results[i], end->outcome, end->kill);
             break;
         }
         // Sleep about 10 ms, waking early when one writes to its standard error.

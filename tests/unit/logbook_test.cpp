@@ -10,7 +10,9 @@
 #include "tracks/gpx_writer.h"
 
 #include <sqlite3.h>
-#include <sys/resource.h>
+#ifndef _WIN32
+#include <sys/resource.h>  // a full disk stands in as a file-size limit
+#endif
 
 #include <csignal>
 #include <filesystem>
@@ -454,6 +456,7 @@ TEST_F(LogbookTest, ABetterCopyReplacesAWorseOneUnderItsId)
     EXPECT_EQ(records, log_bytes(kept_ride(), false));
 }
 
+#ifndef _WIN32
 TEST_F(LogbookTest, ALogbookThatCannotBeMadeWholeLeavesNoFileBehind)
 {
     // A full disk: no byte can be written to a new file.
@@ -482,6 +485,7 @@ TEST_F(LogbookTest, ALogbookThatCannotBeMadeWholeLeavesNoFileBehind)
     EXPECT_FALSE(opened_empty);
     EXPECT_TRUE(std::filesystem::exists(empty));
 }
+#endif
 
 TEST_F(LogbookTest, RemovesAllTheSessionsNamedOrNone)
 {

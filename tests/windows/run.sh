@@ -145,14 +145,17 @@ check "ports: COMn in number order" sh -c "sed 's/^COM//' '$work/win/ports.txt' 
 
 # detect-drive against a drive letter linked to a folder.
 cp "$work/win/ride.sbp" "$work/drive/GPSLOG.SBP"
+# Wine's drives answer no vendor or product, so the drive holding the file is
+# not taken for the device's: the run goes over the letters and says so.
 winrun "$work/win" "$work/win/drive.out" detect-drive
-check "detect-drive runs over the drive letters (exit 0)" test "$status" = 0
+check "detect-drive runs over the drive letters (exit 1: no device's drive)" test "$status" = 1
+check "detect-drive says no device drive holds a log" grep -q "No device drive holds a log file" "$work/win/drive.out"
 
 # The unit tests that touch no POSIX piece, and host/'s Windows tests.
 if [[ -x $win/tests/windows/zr45_windows_tests.exe ]]; then
-  # Left out: the FIT reader needs the real GPSBabel; the other names a Linux path.
+  # Left out: the FIT readers need the real GPSBabel; the other names a Linux path.
   (cd "$work" && ZR45_TEST_DRIVE=Q wine "$win/tests/windows/zr45_windows_tests.exe" --gtest_brief=1 \
-     --gtest_filter='-TrackReaders.FitThroughGpsbabel:Paths/CsvExportFailure.SaysWhetherCreatingOrWritingFailed/under_a_file') \
+     --gtest_filter='-TrackReaders.FitThroughGpsbabel:TrackReaders.AFitFileOfLocationsNamesItselfAndWhatItHolds:TrackReaders.AFiveHertzRideGivesTheSameResultsAsItsLogNmeaGpxAndFit:Paths/CsvExportFailure.SaysWhetherCreatingOrWritingFailed/under_a_file') \
     >"$work/unit.out" 2>&1
   status=$?
   tail -n 5 "$work/unit.out" | tr -d '\r'
