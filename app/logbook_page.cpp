@@ -297,7 +297,7 @@ void LogbookPage::spread_columns()
     // cells are whole in their tips.
     const int room = table_->viewport()->width();
     for (const size_t c : {widths.size() - 2, widths.size() - 1}) {
-        const int cut = std::min(total - room, std::max(0, widths[c] - headings_[c]));
+        const int cut = std::clamp(total - room, 0, std::max(0, widths[c] - headings_[c]));
         widths[c] -= cut;
         total -= cut;
     }

@@ -17,6 +17,8 @@
 #include "window/controls.h"
 #include "window/modal_watcher.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
@@ -435,13 +437,19 @@ private slots:
             QVERIFY(header->highlightSections());  // a selected row's headings in bold
             QCOMPARE(header->length(), table->viewport()->width());
             QCOMPARE(table->horizontalScrollBar()->maximum(), 0);
+            int widest = 0, narrowest = header->length();
             for (int c = 1; c < table->columnCount(); ++c) {
                 if (table->isColumnHidden(c))
                     continue;
                 const int heading = QFontMetrics(bold).size(0, table->horizontalHeaderItem(c)->text()).width();
                 QVERIFY2(heading < header->sectionSize(c),
                          qPrintable(at + ": " + table->horizontalHeaderItem(c)->text()));
+                widest = std::max(widest, header->sectionSize(c));
+                narrowest = std::min(narrowest, header->sectionSize(c));
             }
+            // The room to spare goes to the columns alike, not to one of them.
+            if (size.width() >= 1400)
+                QVERIFY2(widest < 2 * narrowest, qPrintable(QString("%1 and %2").arg(widest).arg(narrowest)));
             QVERIFY(window_->grab().save(QString(ZR45_BUILD_DIR "/zr45util-logbook-%1x%2.png")
                                              .arg(size.width())
                                              .arg(size.height())));
